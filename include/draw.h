@@ -1,0 +1,13 @@
+// Projection, landscape and object drawing.
+#pragma once
+
+#include "objects.h"
+
+// Sky and ground; brightness in percent (100 = full).
+void DRAWLandscape(int night, int brightness);
+
+// In: *x, *z world position. Out: *x screen x, *z screen y, *size percent.
+void DRAWTranslate(int *x, int *z, int *size);
+
+// Projects the object, sets its visibility and blits it when visible.
+void DRAWObject(OBJECT *object);

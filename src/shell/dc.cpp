@@ -1,0 +1,3 @@
+#include "dc.h"
+
+int Volume_Level = 25;

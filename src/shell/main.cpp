@@ -1,0 +1,87 @@
+#include "main.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "font.h"
+#include "globals.h"
+#include "io.h"
+#include "level.h"
+#include "sound.h"
+
+static void _MAINTitle(void) {
+  SDL_Surface *display = Glo.display;
+  SDL_FillRect(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
+
+  FONTSTYLE style = {90, 300, 255, 255, 0};
+  FONTString(display, &style, -1, 5, "ThornWhirl");
+
+  // The raised "3D": a blue copy peeks out above and left of the cyan one.
+  style = {200, 200, 0, 0, 255};
+  FONTString(display, &style, 58, 18, "3D");
+  style = {200, 200, 0, 255, 255};
+  FONTString(display, &style, 60, 20, "3D");
+
+  style = {30, 60, 0, 255, 0};
+  FONTString(display, &style, -1, 45, "Written by Orvanne");
+  FONTString(display, &style, -1, 52, "Original by Tamsker");
+  FONTString(display, &style, -1, 59, "GP2X Port by Quillet");
+  char highScore[64];
+  snprintf(highScore, sizeof highScore, "High Score %d", Glo.highScore);
+  FONTString(display, &style, -1, 70, highScore);
+
+  style = {30, 60, 255, 255, 255};
+  FONTString(display, &style, -1, 80, "Fire to Start    Sel to Exit");
+
+  SDL_UpdateRect(display, 0, 0, display->w, display->h);
+}
+
+static void _MAINPlayGame(void) {
+  int lives = Glo.lives;
+  int quit = 0;
+  Glo.score = 0;
+  int level = Glo.startLevel;
+  LEVELINFO info;
+  while (lives > 0 && quit == 0) {
+    info.trees = GLOWrap(Glo.baseTrees + (level - 1LL) * Glo.incTrees);
+    if (info.trees > 100) info.trees = 100;
+    info.night = (level & 1) ^ 1;
+    info.enemies = Glo.enemies;
+    int complete = 0;
+    while (quit == 0 && complete == 0 && lives > 0) {
+      quit = LEVELRun(&info);
+      if (quit == 0) {
+        if (info.enemies == 0) {
+          complete = 1;
+          level++;
+        } else {
+          lives--;
+        }
+      }
+    }
+  }
+}
+
+int MAINRun(int argc, char **argv) {
+  GLOInitialise(argc, argv);
+  sound_init();
+  int exitFlag = 0;
+  while (!exitFlag) {
+    while (IOController() != 0) {
+    }
+    _MAINTitle();
+    int pressed;
+    while ((pressed = IOController()) == 0) {
+    }
+    if (pressed & IO_EXIT)
+      exitFlag = 1;
+    else
+      _MAINPlayGame();
+  }
+  SDL_Quit();
+  (void)chdir("/usr/gp2x");
+  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char *>(nullptr));
+  return 0;
+}

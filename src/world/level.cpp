@@ -1,0 +1,3 @@
+#include "level.h"
+// PLACEHOLDER: being written.
+int LEVELRun(LEVELINFO *level) { level->enemies = 0; return 0; }

@@ -1,0 +1,56 @@
+// Virtual clock and scripted input for driving the game's own loops in tests.
+//
+// Linked with GNU ld --wrap, so the game code is unchanged. While the harness
+// is on, SDL_GetTicks reads a virtual clock and SDL_PollEvent hands out only
+// the scripted events; otherwise both reach SDL. Sounds, chdir, execl and
+// SDL_Quit are recorded. While the harness is on, sounds and chdir are not
+// carried out; execl never is.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Turns the virtual clock on at startMs with no script and nothing recorded.
+void Start(Uint32 startMs = 0);
+// Back to the real SDL clock and event queue.
+void Stop();
+
+// Each SDL_GetTicks() returns the clock and then moves it on by the tick step
+// (1 ms unless set); an SDL_PollEvent() that finds nothing due moves it on by
+// 1 ms, so busy waits on either always progress.
+Uint32 Now();
+void SetNow(Uint32 ms);
+void SetTickStep(Uint32 ms);
+
+// Scripted input, handed out by SDL_PollEvent once the clock reaches atMs.
+void Event(Uint32 atMs, const SDL_Event &event);
+void Button(Uint32 atMs, int button, bool down);
+void Key(Uint32 atMs, SDLKey key, bool down);
+// Press and release at the clock's current time (the next poll sees them).
+void Press(int button);
+void Release(int button);
+
+// Called after every SDL_UpdateRect with the number of updates so far; the
+// picture just shown is on the surface.
+void OnUpdate(std::function<void(int updates)> hook);
+int Updates();
+
+// Chunks played with Mix_PlayChannelTimed, in order.
+const std::vector<Mix_Chunk *> &Sounds();
+// "SDL_Quit", "chdir <path>", "execl <path> <arg0>", in the order made.
+const std::vector<std::string> &Calls();
+
+// Reads one pixel of a surface as red, green, blue.
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb &) const = default;
+};
+Rgb Pixel(SDL_Surface *surface, int x, int y);
+
+}  // namespace harness
