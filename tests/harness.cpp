@@ -21,6 +21,7 @@ std::function<void(int)> updateHook;
 int updates = 0;
 std::vector<Mix_Chunk *> sounds;
 std::vector<std::string> calls;
+std::function<int(LEVELINFO *)> fakeLevel;
 
 // A loop that never ends would otherwise hang the test run.
 constexpr Uint32 kVirtualLimitMs = 3600u * 1000u;
@@ -84,6 +85,13 @@ int __real_chdir(const char *path);
 
 // Recorded and skipped while the harness is on; otherwise (gtest's own death
 // tests change directory) carried out.
+// LEVELRun has C++ linkage: ld wraps its mangled name.
+int __real__Z8LEVELRunP9LEVELINFO(LEVELINFO *level);
+int __wrap__Z8LEVELRunP9LEVELINFO(LEVELINFO *level) {
+  if (fakeLevel) return fakeLevel(level);
+  return __real__Z8LEVELRunP9LEVELINFO(level);
+}
+
 int __wrap_chdir(const char *path) {
   if (!virtualOn) return __real_chdir(path);
   calls.push_back(std::string("chdir ") + path);
@@ -118,6 +126,7 @@ void Stop() {
   virtualOn = false;
   script.clear();
   updateHook = nullptr;
+  fakeLevel = nullptr;
 }
 
 Uint32 Now() { return clockMs; }
@@ -153,6 +162,7 @@ void Press(int button) { Button(clockMs, button, true); }
 void Release(int button) { Button(clockMs, button, false); }
 
 void OnUpdate(std::function<void(int)> hook) { updateHook = std::move(hook); }
+void FakeLevel(std::function<int(LEVELINFO *)> level) { fakeLevel = std::move(level); }
 int Updates() { return updates; }
 const std::vector<Mix_Chunk *> &Sounds() { return sounds; }
 const std::vector<std::string> &Calls() { return calls; }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "objects.h"
+
 namespace harness {
 
 // Turns the virtual clock on at startMs with no script and nothing recorded.
@@ -45,6 +47,10 @@ int Updates();
 const std::vector<Mix_Chunk *> &Sounds();
 // "SDL_Quit", "chdir <path>", "execl <path> <arg0>", in the order made.
 const std::vector<std::string> &Calls();
+
+// While set, the program flow's calls of LEVELRun reach this instead of the
+// real level (Stop() clears it).
+void FakeLevel(std::function<int(LEVELINFO *level)> level);
 
 // Reads one pixel of a surface as red, green, blue.
 struct Rgb {
