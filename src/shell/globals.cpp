@@ -2,9 +2,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "font.h"
+#include "sprites.h"
+#include "treedraw.h"
 
 GLOBALS Glo;
 
@@ -24,6 +29,51 @@ static int _GLOToInt(const char *text) {
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
+}
+
+// Lays out n tree cells from x = W rightwards, bottom-aligned on row H - 1,
+// and gives the x after the last cell's gap. The products go through 64 bits
+// so that huge screens wrap like 32-bit ints instead of being undefined.
+static int _GLOLayTrees(int n, int W, int H) {
+  int x = W;
+  int base = GLOWrap(Glo.xScreen * 14LL / 100);
+  int hbase = GLOWrap(Glo.yScreen * 3LL / 2);
+  for (int i = 0; i < n; i++) {
+    double t = (double)i / (double)n * 0.9 + 0.1;
+    double p = pow(t, 1.5) * 100.0;
+    Glo.treeHeight[i] = (int)p;
+    SDL_Rect &r = Glo.treeRect[i];
+    r.w = GLOWrap((long long)base * Glo.treeHeight[i] / 100);
+    r.h = GLOWrap((long long)Glo.treeHeight[i] * hbase / 100);
+    r.x = x;
+    r.y = H - r.h;
+    x = GLOWrap((long long)x + r.w + 4);
+  }
+  return x;
+}
+
+// 0 when the cells for Glo.treeCount sizes fit into the sheet, 1 when not.
+static int _GLOCalculateTreeRect(void) {
+  int end = _GLOLayTrees(Glo.treeCount, Glo.display->w, Glo.display->h);
+  return end >= Glo.sprites->w ? 1 : 0;
+}
+
+// A sheet no wider than the screen has no room for the smallest tree, and the
+// count search would never end: stop with a message that names the options.
+[[noreturn]] static void _GLONoRoomForTrees(int sheetWidth) {
+  fprintf(stderr,
+          "Thornwhirl 3D: a sprite sheet %d pixels wide (--xscreen %d times --scaler %d) "
+          "has no room for a tree; give a larger --scaler\n",
+          sheetWidth, Glo.xScreen, Glo.scaler);
+  exit(1);
+}
+
+// SDL 1.2 keeps a surface's pitch in 16 bits (rows padded to 4 bytes) and
+// addresses pixels through SDL_Rect's 16-bit x: a wider sheet would wrap the
+// pitch and overrun its pixels when filled.
+static bool _GLOSheetTooWide(int width, int bytesPerPixel) {
+  long long rowBytes = ((long long)width * bytesPerPixel + 3) & ~3LL;
+  return width > 32768 || rowBytes > 65535;
 }
 
 static int _GLOParameter(int argc, char **argv, const char *key, int defaultValue, int listing) {
@@ -75,6 +125,12 @@ void GLOInitialise(int argc, char **argv) {
     exit(0);
   }
 
+  // Refuse a sheet too narrow for one tree before a window opens. A width of
+  // 0 or less is left to the video driver, which refuses it (error 82).
+  int sheetWidth = GLOWrap((long long)Glo.xScreen * Glo.scaler);
+  if (Glo.xScreen > 0 && _GLOLayTrees(1, Glo.xScreen, Glo.yScreen) >= sheetWidth)
+    _GLONoRoomForTrees(sheetWidth);
+
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
     GLOError(73, "globals");
   atexit(SDL_Quit);
@@ -85,23 +141,93 @@ void GLOInitialise(int argc, char **argv) {
   Glo.surface = Glo.display;
   atexit(GLOTerminate);
 
-  // TODO(sheet): create the sprite sheet, set its key, fill it (error 96).
+  int bytesPerPixel = Glo.display->format->BytesPerPixel;
+  Glo.sprites = nullptr;
+  if (!_GLOSheetTooWide(sheetWidth, bytesPerPixel))
+    Glo.sprites = SDL_CreateRGBSurface(SDL_SRCCOLORKEY, sheetWidth, Glo.yScreen,
+                                       8 * bytesPerPixel, 0, 0, 0, 0);
+  if (Glo.sprites == nullptr) GLOError(96, "globals");
+  SDL_Surface *sheet = Glo.sprites;
+  Glo.transparent = SDL_MapRGB(sheet->format, 32, 64, 192);
+  SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, Glo.transparent);
+  SDL_FillRect(sheet, nullptr, Glo.transparent);
 
   Glo.score = 0;
   Glo.highScore = 1000;
 
-  // TODO(sheet): fit the tree sizes and lay out their cells.
+  // As many tree sizes as fit, 79 at most. The check above makes one size fit
+  // for any screen the driver opened as asked; stopping at 0 keeps this
+  // search finite whatever the driver did.
+  Glo.treeCount = 80;
+  do {
+    Glo.treeCount--;
+  } while (Glo.treeCount > 0 && _GLOCalculateTreeRect() != 0);
+  if (Glo.treeCount == 0) _GLONoRoomForTrees(sheet->w);
 
   SDL_ShowCursor(SDL_DISABLE);
   SDL_JoystickOpen(0);
 
-  // TODO(sheet): paint trees, player, riders and missiles, digits.
+  printf("Creating %d different size trees.\n", Glo.treeCount);
+  TREEDraw(sheet);
+
+  printf("Creating the player sprites.\n");
+  for (int i = 0; i < 3; i++) {
+    SDL_Rect &r = Glo.playerRect[i];
+    r.x = 0;
+    r.h = sheet->h / 3;
+    r.w = (r.h * 4) / 3;
+    r.y = sheet->h - r.h * (i + 1);
+    SPRSetDraw(sheet, &r, 15 * (1 - i));
+    SPRDrawPlayer();
+  }
+
+  printf("Creating enemy and missile sprites.\n");
+  for (int kind = 0; kind < 4; kind++) {
+    for (int size = 0; size < 8; size++) {
+      SDL_Rect cell;
+      GLOGetSpriteRect(kind, size, &cell);
+      if (kind == 0) {
+        SPRSetDraw(sheet, &cell, 0);
+        SPRDrawMissile();
+      } else {
+        SPRSetDraw(sheet, &cell, 40 - 20 * kind);
+        SPRDrawBike();
+      }
+    }
+  }
+
+  printf("Creating digit graphics.\n");
+  Uint32 black = SDL_MapRGB(sheet->format, 0, 0, 0);
+  Uint32 white = SDL_MapRGB(sheet->format, 255, 255, 255);
+  int W = Glo.display->w;
+  Uint16 d = W / 18;
+  int inset = d / 16;
+  if (inset == 0) inset = 1;
+  for (int k = 0; k < 10; k++) {
+    SDL_Rect cell;
+    cell.x = W - d;
+    cell.y = d * k;
+    cell.w = d;
+    cell.h = d;
+    Glo.digitRect[k] = cell;
+    cell.w -= inset;
+    cell.h -= inset;
+    FONTChar(sheet, &cell, black, '0' + k);
+    cell.x += inset;
+    cell.y += inset;
+    FONTChar(sheet, &cell, white, '0' + k);
+  }
 }
 
 void GLOGetSpriteRect(int kind, int size, SDL_Rect *rect) {
-  // TODO(sheet)
-  (void)kind;
-  (void)size;
-  rect->x = rect->y = 0;
-  rect->w = rect->h = 1;
+  Uint16 g = Glo.display->h / 8;
+  int left = Glo.playerRect[0].w + g * kind;
+  int top = g * size;
+  int cx = left + g / 2;
+  int cy = top + g / 2;
+  int side = ((100 - 10 * size) * g) / 100;
+  rect->x = cx - side / 2;
+  rect->y = cy - side / 2;
+  rect->w = side;
+  rect->h = side;
 }
