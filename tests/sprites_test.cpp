@@ -1,0 +1,228 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "globals.h"
+#include "harness.h"
+#include "sprites.h"
+#include "treedraw.h"
+
+// A private copy of the painter, so the tests can reach its primitives and
+// its settings; the statics belong to this copy alone.
+namespace painter {
+#include "../src/graphics/sprites.cpp"
+}
+
+namespace {
+
+using painter::_Cos;
+using painter::_Sin;
+using painter::_Step;
+
+const harness::Rgb kBackground{32, 64, 192};
+
+SDL_Surface *NewSurface(int w, int h) {
+  SDL_Surface *surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, kBackground.r, kBackground.g, kBackground.b));
+  return surface;
+}
+
+// The colour each pixel should have; no value means left untouched.
+using Picture = std::function<std::optional<harness::Rgb>(int x, int y)>;
+
+void ExpectPicture(SDL_Surface *surface, const Picture &picture) {
+  int wrong = 0;
+  for (int y = 0; y < surface->h; y++) {
+    for (int x = 0; x < surface->w; x++) {
+      harness::Rgb want = picture(x, y).value_or(kBackground);
+      harness::Rgb got = harness::Pixel(surface, x, y);
+      if (got == want) continue;
+      if (++wrong <= 10) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << got.r << ", " << got.g << ", "
+                      << got.b << "), expected (" << want.r << ", " << want.g << ", " << want.b << ")";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+harness::Rgb Grey(int level) { return {level, level, level}; }
+
+TEST(SpritesTest, SamplesAreRotatedAndMappedOntoTheCell) {
+  struct Case {
+    int angle, x, y;
+    bool lands;
+    int column, row;
+  };
+  const Case cases[] = {
+      {0, 0, 0, true, 30, 40},         // centre
+      {0, -1024, -1024, true, 10, 20}, // top-left corner
+      {0, 1024, 1024, true, 50, 60},   // just past the bottom-right corner
+      {0, 1025, 0, false, 0, 0},       // outside the model square
+      {0, 0, -1025, false, 0, 0},
+      {90, 1000, 0, true, 30, 20},     // turns to (0, -999): top middle
+      {90, 0, -1000, true, 10, 40},    // turns to (-999, 0): left middle
+      {15, -768, 0, true, 15, 43},     // a bar's left end drops...
+      {15, 768, 0, true, 44, 36},      // ...and its right end rises
+  };
+  SDL_Rect cell{10, 20, 40, 40};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " at (" << c.x << ", " << c.y << ")");
+    SDL_Surface *surface = NewSurface(64, 64);
+    painter::SPRSetDraw(surface, &cell, c.angle);
+    EXPECT_EQ(_Step, 25);
+    painter::_SPRPlot(c.x, c.y, SDL_MapRGB(surface->format, 255, 255, 255));
+    ExpectPicture(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
+      if (c.lands && x == c.column && y == c.row) return Grey(255);
+      return std::nullopt;
+    });
+    SDL_FreeSurface(surface);
+  }
+}
+
+TEST(SpritesTest, AnglesUseTheFiveDigitPi) {
+  SDL_Surface *surface = NewSurface(1, 1);
+  SDL_Rect cell{10, 20, 40, 40};
+  painter::SPRSetDraw(surface, &cell, 90);
+  // cos(3.14159 / 2) is about 1.3e-6, not 0; sin is just short of 1.
+  EXPECT_NEAR(_Cos, 1.3268e-6, 1e-9);
+  EXPECT_GT(_Sin, -1.0);
+  EXPECT_LT(_Sin, -0.999999);
+  SDL_FreeSurface(surface);
+}
+
+TEST(SpritesTest, ShapesAreShadedTowardsTheirHighlight) {
+  struct Case {
+    const char *name;
+    std::function<void()> paint;
+    Picture picture;
+  };
+  const int columnLevel[8] = {17, 51, 84, 117, 153, 173, 140, 107};
+  const int rowLevel[4] = {124, 168, 102, 35};
+  const Case cases[] = {
+      {"square, lit two thirds to the right",
+       [] { painter::_SPRRect(-1024, -1024, 2048, 2048, 255, 255, 255); },
+       [&](int x, int y) -> std::optional<harness::Rgb> {
+         if (x < 8 && y < 8) return Grey(columnLevel[x]);
+         return std::nullopt;
+       }},
+      {"wide, lit a third of the way down",
+       [] { painter::_SPRRect(-1024, -512, 2048, 1024, 255, 255, 0); },
+       [&](int x, int y) -> std::optional<harness::Rgb> {
+         if (x < 8 && y >= 2 && y <= 5) return harness::Rgb{rowLevel[y - 2], rowLevel[y - 2], 0};
+         return std::nullopt;
+       }},
+      // Lines one unit across have no room to fade and keep the highlight's 70 %.
+      {"one unit wide", [] { painter::_SPRRect(0, -1024, 1, 2048, 255, 255, 255); },
+       [](int x, int y) -> std::optional<harness::Rgb> {
+         if (x == 4 && y < 8) return Grey(178);
+         return std::nullopt;
+       }},
+      {"one unit high", [] { painter::_SPRRect(-1024, 0, 2048, 1, 255, 255, 255); },
+       [](int x, int y) -> std::optional<harness::Rgb> {
+         if (x < 8 && y == 4) return Grey(178);
+         return std::nullopt;
+       }},
+      {"no width", [] { painter::_SPRRect(0, -1024, 0, 2048, 255, 255, 255); },
+       [](int, int) -> std::optional<harness::Rgb> { return std::nullopt; }},
+      {"no radius", [] { painter::_SPREllipse(0, 0, 0, 1024, 255, 255, 255); },
+       [](int, int) -> std::optional<harness::Rgb> { return std::nullopt; }},
+  };
+  SDL_Rect cell{0, 0, 8, 8};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SDL_Surface *surface = NewSurface(10, 10);
+    painter::SPRSetDraw(surface, &cell, 0);
+    ASSERT_EQ(_Step, 128);
+    c.paint();
+    ExpectPicture(surface, c.picture);
+    SDL_FreeSurface(surface);
+  }
+}
+
+TEST(SpritesTest, EllipseIsABallLitFromTheUpperRight) {
+  SDL_Surface *surface = NewSurface(10, 10);
+  SDL_Rect cell{0, 0, 8, 8};
+  painter::SPRSetDraw(surface, &cell, 0);
+  painter::_SPREllipse(0, 0, 1024, 1024, 255, 0, 0);
+
+  const int rowFour[8] = {66, 86, 104, 122, 135, 137, 130, 114};
+  for (int x = 0; x < 8; x++) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(harness::Pixel(surface, x, 4), (harness::Rgb{rowFour[x], 0, 0}));
+    // The top row is only touched by the middle of the ball.
+    EXPECT_EQ(harness::Pixel(surface, x, 0) == kBackground, x < 2 || x > 5);
+  }
+  for (int i = 0; i <= 8; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(harness::Pixel(surface, 8, i), kBackground);
+    EXPECT_EQ(harness::Pixel(surface, i, 8), kBackground);
+  }
+  for (int x : {0, 7}) {
+    for (int y : {0, 7}) EXPECT_EQ(harness::Pixel(surface, x, y), kBackground);
+  }
+  SDL_FreeSurface(surface);
+}
+
+TEST(SpritesTest, NarrowEllipseMeasuresTheHighlightOnTheVerticalRadius) {
+  // Half as wide as high: row 4 spans columns 2 to 5, and the highlight sits
+  // ry / 3 = 341 units right of the centre, stretched by ry / rx.
+  SDL_Surface *surface = NewSurface(10, 10);
+  SDL_Rect cell{0, 0, 8, 8};
+  painter::SPRSetDraw(surface, &cell, 0);
+  painter::_SPREllipse(0, 0, 512, 1024, 255, 255, 255);
+  const int rowFour[8] = {-1, -1, 48, 89, 124, 137, -1, -1};
+  for (int x = 0; x < 8; x++) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(harness::Pixel(surface, x, 4), rowFour[x] < 0 ? kBackground : Grey(rowFour[x]));
+  }
+  SDL_FreeSurface(surface);
+}
+
+TEST(SpritesTest, PlayerLeavesTheCellAngleAsSet) {
+  SDL_Surface *surface = NewSurface(120, 90);
+  SDL_Rect cell{0, 0, 106, 80};
+  for (int angle : {15, 0, -15}) {
+    SCOPED_TRACE(angle);
+    painter::SPRSetDraw(surface, &cell, angle);
+    double sine = _Sin;
+    double cosine = _Cos;
+    painter::SPRDrawPlayer();
+    EXPECT_EQ(_Sin, sine);
+    EXPECT_EQ(_Cos, cosine);
+  }
+  SDL_FreeSurface(surface);
+}
+
+TEST(SpritesTest, EmptyCellPaintsNothing) {
+  SDL_Surface *surface = NewSurface(20, 20);
+  SDL_Rect cell{5, 5, 0, 0};
+  painter::SPRSetDraw(surface, &cell, 0);
+  painter::SPRDrawPlayer();
+  painter::SPRDrawBike();
+  painter::SPRDrawMissile();
+  ExpectPicture(surface, [](int, int) -> std::optional<harness::Rgb> { return std::nullopt; });
+  SDL_FreeSurface(surface);
+}
+
+TEST(SpritesTest, CellsBeyondTwoThousandUnitsSampleEveryUnit) {
+  // 2048 + 1024 would give a step of 0 and endless loops; one unit per sample
+  // lands three samples on three neighbouring columns.
+  SDL_Surface *surface = NewSurface(1030, 520);
+  SDL_Rect cell{0, 0, 2048, 1024};
+  painter::SPRSetDraw(surface, &cell, 0);
+  EXPECT_EQ(_Step, 1);
+  painter::_SPRRect(0, 0, 3, 3, 255, 255, 255);
+  const int level[3] = {0, 89, 178};  // two, one and no units from the highlight
+  ExpectPicture(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
+    if (x >= 1024 && x <= 1026 && (y == 512 || y == 513)) return Grey(level[x - 1024]);
+    return std::nullopt;
+  });
+  SDL_FreeSurface(surface);
+}
+
+}  // namespace
