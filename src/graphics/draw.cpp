@@ -48,13 +48,13 @@ void DRAWTranslate(int *x, int *z, int *size) {
   if (base < 0.0) base = 0.0;
   double p = pow(base, 2.2);
 
-  long long screenX =
-      static_cast<long long>(_DRAWToInt((static_cast<double>(Glo.xScreen) * across) * (p + 0.4))) +
-      Glo.xScreen / 2;
+  // Truncate, then add the middle column; saturates instead of overflowing.
+  int screenX = _DRAWToInt(std::trunc((static_cast<double>(Glo.xScreen) * across) * (p + 0.4)) +
+                           static_cast<double>(Glo.xScreen / 2));
   int screenY = _DRAWToInt(static_cast<double>(Glo.yScreen) +
                            (((1.0 - p) * static_cast<double>(Glo.surface->h)) * 60.0) / -100.0);
   *size = _DRAWToInt(p * 100.0);
-  *x = GLOWrap(screenX);
+  *x = screenX;
   *z = screenY;
 }
 
