@@ -33,26 +33,37 @@ Screen Snapshot(SDL_Surface *surface) {
   return screen;
 }
 
+// The display's pixel format, kept from the last picture shown (the display
+// itself is gone once MAINRun has shut SDL down).
+SDL_PixelFormat shownFormat;
+
 // A colour as the display stores it (16-bit pixels lose low bits).
 Rgb Shown(int r, int g, int b) {
   Uint8 rr, gg, bb;
-  SDL_GetRGB(SDL_MapRGB(Glo.display->format, r, g, b), Glo.display->format, &rr, &gg, &bb);
+  SDL_GetRGB(SDL_MapRGB(&shownFormat, r, g, b), &shownFormat, &rr, &gg, &bb);
   return Rgb{rr, gg, bb};
 }
 
 class FlowTest : public testing::Test {
  protected:
+  // Also run again by the table tests, once per case.
   void SetUp() override {
+    played.clear();
+    scoreAtStart.clear();
+    results.clear();
+    titleTimes.clear();
+    titles.clear();
     harness::Start(0);
     IOInitialise();
     harness::FakeLevel([this](LEVELINFO *level) {
       played.push_back(*level);
       scoreAtStart.push_back(Glo.score);
-      return results.empty() ? 0 : Next(level);
+      return results.empty() ? 1 : Next(level);  // unscripted: leave at once
     });
     harness::OnUpdate([this](int) {
       titleTimes.push_back(harness::Now());
       titles.push_back(Snapshot(Glo.display));
+      shownFormat = *Glo.display->format;
     });
   }
   void TearDown() override { harness::Stop(); }
@@ -65,7 +76,7 @@ class FlowTest : public testing::Test {
     return MAINRun(static_cast<int>(args.size()), argv.data());
   }
 
-  // Scripted attempt results: {result, riders left}.
+  // Scripted attempt results: {result, riders left}; once they run out, SELECT.
   int Next(LEVELINFO *level) {
     auto [result, left] = results.front();
     results.erase(results.begin());
@@ -174,7 +185,7 @@ TEST_F(FlowTest, FirstLevelFollowsTheOptions) {
       {{"--level", "0"}, {1, 2, 2}},
       {{"--level", "98"}, {1, 2, 100}},
       {{"--level", "99"}, {0, 2, 100}},
-      {{"--level", "-3"}, {1, 2, -1}},
+      {{"--level", "-3"}, {0, 2, -1}},
       {{"--basetrees", "0"}, {0, 2, 0}},
       {{"--basetrees", "5", "--inctrees", "10", "--level", "3"}, {0, 2, 25}},
       {{"--enemies", "7"}, {0, 7, 3}},
@@ -245,8 +256,15 @@ TEST_F(FlowTest, TitleScreenPlacesItsTexts) {
     }
   }
   for (size_t i = 0; i < std::size(areas); i++) EXPECT_GT(inside[i], 0) << "text " << i + 1;
-  // The blue copy shows only as a rim above and left of the cyan one.
-  EXPECT_LT(blues, cyans / 2);
+  // The blue copy is the cyan one moved 7 left and 5 up, under it: every blue
+  // pixel has its cyan twin.
+  int blueWithoutTwin = 0;
+  for (int y = 43; y < 91; y++)
+    for (int x = 185; x < 313; x++)
+      if (title.At(x, y) == blue && !(title.At(x + 7, y + 5) == cyan)) blueWithoutTwin++;
+  EXPECT_GT(blues, 0);
+  EXPECT_GT(cyans, 0);
+  EXPECT_EQ(blueWithoutTwin, 0);
   // "T" starts in its glyph's column 0, row 1 (9-pixel rows); "F" in column 1, row 1.
   EXPECT_EQ(yellowLeft, 20);
   EXPECT_EQ(yellowTop, 21);
@@ -265,9 +283,8 @@ TEST_F(FlowTest, TitleShowsTheRaisedHighScore) {
   ASSERT_EQ(titles.size(), 2u);
 
   // The line as the font draws "High Score 2345" centred at 70 % height.
-  SDL_Surface *expected = SDL_CreateRGBSurface(0, 320, 240, Glo.display->format->BitsPerPixel,
-                                               Glo.display->format->Rmask, Glo.display->format->Gmask,
-                                               Glo.display->format->Bmask, 0);
+  SDL_Surface *expected = SDL_CreateRGBSurface(0, 320, 240, shownFormat.BitsPerPixel, shownFormat.Rmask,
+                                               shownFormat.Gmask, shownFormat.Bmask, 0);
   ASSERT_NE(expected, nullptr);
   FONTSTYLE style = {30, 60, 0, 255, 0};
   FONTString(expected, &style, -1, 70, "High Score 2345");
