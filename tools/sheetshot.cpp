@@ -15,6 +15,9 @@ int main(int argc, char **argv) {
   const char *out = argv[1];
   // The options follow the path; the path takes the place of the program name.
   GLOInitialise(argc - 1, argv + 1);
+  // SDL_SaveBMP blits through the colour key, which would leave the
+  // transparent pixels black; without it they show as the key colour.
+  SDL_SetColorKey(Glo.sprites, 0, 0);
   if (SDL_SaveBMP(Glo.sprites, out) != 0) {
     fprintf(stderr, "%s: %s\n", out, SDL_GetError());
     return 1;
