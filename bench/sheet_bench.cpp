@@ -1,11 +1,14 @@
 // Time to build the sprite sheet (options, video mode, layout, every painter).
 //
-// Instructions for one whole start-up, measured with
+// Instructions for one whole GLOInitialise (SDL start-up, video mode, sheet
+// layout and every painter), counted with
 //   valgrind --tool=callgrind --toggle-collect='GLOInitialise*' \
 //     build/sheetshot /tmp/s.bmp [--xscreen 1280 --yscreen 960]
-// (RelWithDebInfo, dummy video driver; the figure is the total "Ir"):
-//   320 x 240:  MEASURE_SMALL instructions
-//   1280 x 960: MEASURE_LARGE instructions
+// on the RelWithDebInfo build with the dummy drivers ("Collected" line):
+//   320 x 240:   32,755,608 instructions
+//   1280 x 960: 739,111,271 instructions
+// Each benchmark iteration also reopens the video mode; the painting of the
+// sheet dominates, and it grows with the sheet's area.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
