@@ -1,0 +1,143 @@
+// Sound start-up: the audio device, the three effects and the two ways it stops.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "globals.h"
+#include "sound.h"
+
+namespace {
+
+void StartGame() {
+  static char name[] = "thornwhirl";
+  char *argv[] = {name, nullptr};
+  GLOInitialise(1, argv);
+}
+
+std::string Cwd() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Sound, OpensTheDeviceAndLoadsThreeAudibleEffects) {
+  StartGame();
+  sound_init();
+
+  int frequency = 0, channels = 0;
+  Uint16 format = 0;
+  ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+  EXPECT_EQ(frequency, 22050);
+  EXPECT_EQ(format, AUDIO_S16LSB);
+  EXPECT_EQ(channels, 2);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 25);
+
+  // Converted to the device's 22050 Hz 16-bit stereo: 4 bytes a sample frame.
+  struct Effect {
+    Mix_Chunk *chunk;
+    const char *name;
+  } effects[] = {{missile, "laser"}, {dirchange, "move"}, {hithim, "shot"}};
+  for (const Effect &effect : effects) {
+    SCOPED_TRACE(effect.name);
+    ASSERT_NE(effect.chunk, nullptr);
+    double seconds = effect.chunk->alen / 4 / 22050.0;
+    EXPECT_GT(seconds, 0.15);
+    EXPECT_LT(seconds, 0.6);
+    const Sint16 *samples = reinterpret_cast<const Sint16 *>(effect.chunk->abuf);
+    int peak = 0;
+    for (Uint32 i = 0; i < effect.chunk->alen / 2; i++) peak = std::max(peak, std::abs(int{samples[i]}));
+    EXPECT_GT(peak, 8000) << "too quiet to hear";
+  }
+  EXPECT_NE(missile, dirchange);
+  EXPECT_NE(dirchange, hithim);
+}
+
+TEST(SoundDeathTest, NoAudioDeviceStopsWithTheWarningOnStandardOutput) {
+  const std::string out = Cwd() + "/sound_test_open.out";
+  remove(out.c_str());
+  StartGame();
+  // With the audio subsystem shut and an unknown driver named, SDL finds no
+  // device when the mixer asks for one.
+  EXPECT_EXIT(
+      {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        if (!freopen(out.c_str(), "w", stdout)) abort();
+        sound_init();
+      },
+      testing::ExitedWithCode(1), "^$");
+  EXPECT_EQ(ReadFile(out),
+            "Warning: Couldn't set 22050 Hz 16-bit audio\n Reason: No available audio device\n");
+}
+
+// SDL_mixer's own texts for the two ways a load fails.
+const char kMissing[] = "Mix_LoadWAV_RW with NULL src";
+const char kNotWav[] = "Unrecognized sound file type";
+
+struct LoadCase {
+  const char *name;
+  bool laser, move, shot;            // which files are good (the others are absent)
+  const char *garbage;               // a file present but not a WAV, or null
+  const char *reason;
+};
+
+void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
+
+class SoundLoadDeathTest : public testing::TestWithParam<LoadCase> {};
+
+// Every load is made before the first check, so the reason printed is the
+// last failing load's, whichever file is reported first.
+TEST_P(SoundLoadDeathTest, StopsWithTheLastLoadsReasonOnStandardOutput) {
+  const LoadCase &c = GetParam();
+  const std::string build = Cwd();
+  const std::string dir = build + "/sound_test_" + c.name;
+  const std::string out = dir + ".out";
+  remove(out.c_str());
+  mkdir(dir.c_str(), 0755);
+  mkdir((dir + "/data").c_str(), 0755);
+  const char *files[] = {"laser.wav", "move.wav", "shot.wav"};
+  const bool good[] = {c.laser, c.move, c.shot};
+  for (int i = 0; i < 3; i++) {
+    std::string target = dir + "/data/" + files[i];
+    remove(target.c_str());
+    if (good[i]) {
+      std::ofstream(target, std::ios::binary) << ReadFile(build + "/data/" + files[i]);
+    } else if (c.garbage && std::string(c.garbage) == files[i]) {
+      std::ofstream(target) << "this is not a sound file, only some text that is long enough";
+    }
+  }
+  StartGame();
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.c_str()) != 0) abort();
+        if (!freopen(out.c_str(), "w", stdout)) abort();
+        sound_init();
+      },
+      testing::ExitedWithCode(1), "^$");
+  EXPECT_EQ(ReadFile(out), std::string("Mix_LoadWAV: ") + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SoundLoadDeathTest,
+    testing::Values(
+        LoadCase{"no_files", false, false, false, nullptr, kMissing},
+        // The effect that is never played is still required.
+        LoadCase{"no_move", true, false, true, nullptr, kMissing},
+        // laser.wav is reported first, but shot.wav failed last.
+        LoadCase{"no_laser_bad_shot", false, true, false, "shot.wav", kNotWav},
+        LoadCase{"bad_laser_no_shot", false, true, false, "laser.wav", kMissing}),
+    [](const testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
