@@ -58,8 +58,8 @@ static int _GLOCalculateTreeRect(void) {
   return end >= Glo.sprites->w ? 1 : 0;
 }
 
-// A sheet no wider than the screen has no room for the smallest tree, and the
-// count search would never end: stop with a message that names the options.
+// A sheet with no room right of the screen's width for the smallest tree would
+// leave the count search without an end: stop with a message naming the options.
 [[noreturn]] static void _GLONoRoomForTrees(int sheetWidth) {
   fprintf(stderr,
           "Thornwhirl 3D: a sprite sheet %d pixels wide (--xscreen %d times --scaler %d) "
