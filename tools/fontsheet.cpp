@@ -75,9 +75,12 @@ int main(int argc, char **argv) {
     Row(sheet, 64 * (i % 11), 250 + 52 * (i / 11), 64, 48, one, white);
   }
 
+  int status = 0;
   if (SDL_SaveBMP(sheet, argv[1]) != 0) {
     fprintf(stderr, "fontsheet: %s\n", SDL_GetError());
-    return 1;
+    status = 1;
   }
-  return 0;
+  SDL_FreeSurface(screen);
+  SDL_FreeSurface(sheet);
+  return status;
 }
