@@ -1,0 +1,118 @@
+// Cost of one frame of play at 320 x 240 x 16 in the heaviest scene: 100
+// trees, 16 riders and a missile in flight, the player at speed. The real
+// LEVELRun is driven on the harness's virtual clock, so the 10 ms pacing costs
+// a few tick readings and not 10 ms; each benchmark iteration is one attempt
+// of kFrames frames.
+//
+// Instructions per frame, counted with
+//   valgrind --tool=callgrind --toggle-collect='LEVELRun*' \
+//     build/frame_bench --benchmark_min_time=0.01
+// on the RelWithDebInfo build with the dummy drivers: "Collected" divided by
+// the frames played (printed last): 522,455,781 / 400, about 1.31 million
+// instructions a frame (attempt set-up included). 81 % of it is SDL's
+// colour-keyed blitting, 9 % the sky and ground fills, 5 % the projection.
+// Natively (2.6 GHz, shared machine) about 11,000 frames a second.
+//
+// Heap use: malloc, calloc, realloc and free are counted while frames run
+// (from the third picture of an attempt to the third-last); "mallocs/frame"
+// must stay 0.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "globals.h"
+#include "harness.h"
+#include "io.h"
+#include "level.h"
+#include "sound.h"
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+void __libc_free(void *pointer);
+}
+
+namespace {
+
+bool counting = false;
+long heapCalls = 0;
+
+constexpr int kFrames = 200;
+Mix_Chunk laserChunk, hitChunk;
+
+long framesPlayed = 0;
+long framesInAll = 0;  // every frame of the process, for the callgrind figure
+long framesCounted = 0;
+
+void PlayOneAttempt() {
+  harness::Start(1000);
+  IOInitialise();
+  harness::Press(0);  // up: full speed after ten steps
+  harness::Press(8);  // fire held: a missile is nearly always in flight
+  harness::OnUpdate([](int updates) {
+    framesPlayed++;
+    framesInAll++;
+    if (updates == 3) counting = true;
+    if (updates == kFrames - 2) counting = false;
+    if (counting) framesCounted++;
+    if (updates == kFrames - 1) harness::Press(9);
+  });
+  LEVELINFO level{0, 16, 100};
+  LEVELRun(&level);
+  counting = false;
+  harness::Stop();
+}
+
+void HeaviestFrame(benchmark::State &state) {
+  static char name[] = "frame_bench";
+  static char *argv[] = {name, nullptr};
+  GLOInitialise(1, argv);
+  missile = &laserChunk;
+  hithim = &hitChunk;
+  Glo.collide = 0;    // never crash
+  Glo.precision = 0;  // the missile strikes nothing: every rider stays
+  Glo.enemyMin = 0;   // riders stand still, so the moving player keeps them
+  Glo.enemyMax = 1;   // in view at the near limit
+  PlayOneAttempt();   // warm-up: the harness's own records reach their size
+  framesPlayed = framesCounted = heapCalls = 0;
+
+  for (auto _ : state) PlayOneAttempt();
+
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(framesPlayed), benchmark::Counter::kIsRate);
+  state.counters["mallocs/frame"] = framesCounted ? static_cast<double>(heapCalls) / framesCounted : -1;
+}
+BENCHMARK(HeaviestFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Counting wrappers around glibc's allocator.
+extern "C" {
+void *malloc(size_t size) {
+  if (counting) heapCalls++;
+  return __libc_malloc(size);
+}
+void *calloc(size_t count, size_t size) {
+  if (counting) heapCalls++;
+  return __libc_calloc(count, size);
+}
+void *realloc(void *pointer, size_t size) {
+  if (counting) heapCalls++;
+  return __libc_realloc(pointer, size);
+}
+void free(void *pointer) {
+  if (counting && pointer) heapCalls++;
+  __libc_free(pointer);
+}
+}
+
+int main(int argc, char **argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printf("frames played in all: %ld\n", framesInAll);
+  return 0;
+}
