@@ -38,6 +38,11 @@ namespace {
 
 bool counting = false;
 long heapCalls = 0;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapCounted = false;  // -1 in the report: not measured
+#else
+constexpr bool kHeapCounted = true;
+#endif
 
 constexpr int kFrames = 200;
 Mix_Chunk laserChunk, hitChunk;
@@ -81,13 +86,14 @@ void HeaviestFrame(benchmark::State &state) {
   for (auto _ : state) PlayOneAttempt();
 
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(framesPlayed), benchmark::Counter::kIsRate);
-  state.counters["mallocs/frame"] = framesCounted ? static_cast<double>(heapCalls) / framesCounted : -1;
+  state.counters["mallocs/frame"] = kHeapCounted && framesCounted ? static_cast<double>(heapCalls) / framesCounted : -1;
 }
 BENCHMARK(HeaviestFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Counting wrappers around glibc's allocator.
+// Counting wrappers around glibc's allocator (AddressSanitizer brings its own).
+#if !defined(__SANITIZE_ADDRESS__)
 extern "C" {
 void *malloc(size_t size) {
   if (counting) heapCalls++;
@@ -106,6 +112,7 @@ void free(void *pointer) {
   __libc_free(pointer);
 }
 }
+#endif
 
 int main(int argc, char **argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -90,6 +90,8 @@ struct BannerCase {
   int pictures;  // the banner, then the one frame
 };
 
+void PrintTo(const BannerCase &c, std::ostream *os) { *os << (c.night ? "night" : "day"); }
+
 class LevelBannerTest : public LevelTest, public testing::WithParamInterface<BannerCase> {};
 
 TEST_P(LevelBannerTest, NightShowsTheBannerForOneAndAHalfSecondsAndNoRidersEndAfterOneFrame) {
@@ -198,6 +200,8 @@ struct ScoreCase {
   const char *digits;
   int highScore;  // after the attempt; it starts at 1000
 };
+
+void PrintTo(const ScoreCase &c, std::ostream *os) { *os << "score " << c.score; }
 
 class LevelScoreTest : public LevelTest, public testing::WithParamInterface<ScoreCase> {};
 
@@ -359,6 +363,8 @@ struct RetryCase {
   Uint32 crashAfterHitMs;
   int alive;
 };
+
+void PrintTo(const RetryCase &c, std::ostream *os) { *os << "crash " << c.crashAfterHitMs << " ms after the hit"; }
 
 class LevelRetryTest : public LevelHitTest, public testing::WithParamInterface<RetryCase> {};
 

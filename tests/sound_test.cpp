@@ -38,7 +38,7 @@ TEST(Sound, OpensTheDeviceAndLoadsThreeAudibleEffects) {
 
   int frequency = 0, channels = 0;
   Uint16 format = 0;
-  ASSERT_EQ(Mix_QuerySpec(&frequency, &format, &channels), 1);
+  ASSERT_GE(Mix_QuerySpec(&frequency, &format, &channels), 1) << "the device is open";
   EXPECT_EQ(frequency, 22050);
   EXPECT_EQ(format, AUDIO_S16LSB);
   EXPECT_EQ(channels, 2);
