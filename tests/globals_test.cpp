@@ -1,6 +1,7 @@
 // Start-up: options, help listing, error exits, the sprite sheet and its atlas.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,15 @@ TEST_F(GloTest, NoOptionsGiveEveryDefault) {
   EXPECT_EQ(Glo.display->w, 320);
   EXPECT_EQ(Glo.display->h, 240);
   EXPECT_EQ(Glo.display->format->BitsPerPixel, 16);
+}
+
+TEST_F(GloTest, InterruptAndTerminateStillStopTheProgram) {
+  Initialise({});
+  for (int number : {SIGINT, SIGTERM}) {
+    struct sigaction action;
+    ASSERT_EQ(sigaction(number, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_DFL) << number;
+  }
 }
 
 TEST_F(GloTest, OptionValuesFollowTheLookupRules) {
