@@ -8,6 +8,7 @@
 
 #include "globals.h"
 #include "harness.h"
+#include "picture.h"
 #include "sprites.h"
 #include "treedraw.h"
 
@@ -34,20 +35,9 @@ SDL_Surface *NewSurface(int w, int h) {
 // The colour each pixel should have; no value means left untouched.
 using Picture = std::function<std::optional<harness::Rgb>(int x, int y)>;
 
-void ExpectPicture(SDL_Surface *surface, const Picture &picture) {
-  int wrong = 0;
-  for (int y = 0; y < surface->h; y++) {
-    for (int x = 0; x < surface->w; x++) {
-      harness::Rgb want = picture(x, y).value_or(kBackground);
-      harness::Rgb got = harness::Pixel(surface, x, y);
-      if (got == want) continue;
-      if (++wrong <= 10) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << got.r << ", " << got.g << ", "
-                      << got.b << "), expected (" << want.r << ", " << want.g << ", " << want.b << ")";
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+// Pixels the picture leaves open must keep the background.
+void ExpectPainted(SDL_Surface *surface, const Picture &picture) {
+  ExpectPicture(surface, [&](int x, int y) { return picture(x, y).value_or(kBackground); });
 }
 
 harness::Rgb Grey(int level) { return {level, level, level}; }
@@ -76,7 +66,7 @@ TEST(SpritesTest, SamplesAreRotatedAndMappedOntoTheCell) {
     painter::SPRSetDraw(surface, &cell, c.angle);
     EXPECT_EQ(_Step, 25);
     painter::_SPRPlot(c.x, c.y, SDL_MapRGB(surface->format, 255, 255, 255));
-    ExpectPicture(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
+    ExpectPainted(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
       if (c.lands && x == c.column && y == c.row) return Grey(255);
       return std::nullopt;
     });
@@ -139,7 +129,7 @@ TEST(SpritesTest, ShapesAreShadedTowardsTheirHighlight) {
     painter::SPRSetDraw(surface, &cell, 0);
     ASSERT_EQ(_Step, 128);
     c.paint();
-    ExpectPicture(surface, c.picture);
+    ExpectPainted(surface, c.picture);
     SDL_FreeSurface(surface);
   }
 }
@@ -205,7 +195,7 @@ TEST(SpritesTest, EmptyCellPaintsNothing) {
   painter::SPRDrawPlayer();
   painter::SPRDrawBike();
   painter::SPRDrawMissile();
-  ExpectPicture(surface, [](int, int) -> std::optional<harness::Rgb> { return std::nullopt; });
+  ExpectPainted(surface, [](int, int) -> std::optional<harness::Rgb> { return std::nullopt; });
   SDL_FreeSurface(surface);
 }
 
@@ -218,7 +208,7 @@ TEST(SpritesTest, CellsBeyondTwoThousandUnitsSampleEveryUnit) {
   EXPECT_EQ(_Step, 1);
   painter::_SPRRect(0, 0, 3, 3, 255, 255, 255);
   const int level[3] = {0, 89, 178};  // two, one and no units from the highlight
-  ExpectPicture(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
+  ExpectPainted(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
     if (x >= 1024 && x <= 1026 && (y == 512 || y == 513)) return Grey(level[x - 1024]);
     return std::nullopt;
   });

@@ -5,6 +5,7 @@
 
 #include "globals.h"
 #include "harness.h"
+#include "picture.h"
 #include "treedraw.h"
 
 namespace {
@@ -23,26 +24,14 @@ struct Column {
   harness::Rgb colour;
 };
 
-// Lays the columns over the background in order and compares every pixel of
-// the surface with that picture, so stray paint anywhere is caught too.
-void ExpectPicture(SDL_Surface *surface, const std::vector<Column> &columns) {
+// Lays the columns over the background in order and compares the whole
+// surface with that picture.
+void ExpectColumns(SDL_Surface *surface, const std::vector<Column> &columns) {
   std::vector<harness::Rgb> expected(surface->w * surface->h, kBackground);
   for (const Column &c : columns) {
     for (int y = c.y; y < c.y + c.h; y++) expected[y * surface->w + c.x] = c.colour;
   }
-  int wrong = 0;
-  for (int y = 0; y < surface->h; y++) {
-    for (int x = 0; x < surface->w; x++) {
-      harness::Rgb want = expected[y * surface->w + x];
-      harness::Rgb got = harness::Pixel(surface, x, y);
-      if (got == want) continue;
-      if (++wrong <= 10) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << got.r << ", " << got.g << ", "
-                      << got.b << "), expected (" << want.r << ", " << want.g << ", " << want.b << ")";
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+  ExpectPicture(surface, [&](int x, int y) { return expected[y * surface->w + x]; });
 }
 
 class TreeDrawTest : public testing::Test {
@@ -110,7 +99,7 @@ TEST_F(TreeDrawTest, PaintsTrunkThenCrownIntoEachCell) {
   const int thinGreen[5] = {61, 119, 178, 119, 61};
   for (int i = 0; i < 5; i++) columns.push_back({98 + i, thinY[i], thinHeight[i], {0, thinGreen[i], 0}});
 
-  ExpectPicture(surface, columns);
+  ExpectColumns(surface, columns);
   SDL_FreeSurface(surface);
 }
 
@@ -122,7 +111,7 @@ TEST_F(TreeDrawTest, ColumnsWithNoHeightLeftAreNotPainted) {
   Glo.treeCount = 1;
   Glo.treeRect[0] = SDL_Rect{10, 10, 8, 5};
   TREEDraw(surface);
-  ExpectPicture(surface, {{14, 14, 1, kTrunk[2]}, {14, 10, 2, {0, 150, 0}}});
+  ExpectColumns(surface, {{14, 14, 1, kTrunk[2]}, {14, 10, 2, {0, 150, 0}}});
   SDL_FreeSurface(surface);
 }
 
@@ -131,7 +120,7 @@ TEST_F(TreeDrawTest, NoTreeSizesPaintNothing) {
   Glo.treeCount = 0;
   Glo.treeRect[0] = SDL_Rect{0, 0, 8, 64};
   TREEDraw(surface);
-  ExpectPicture(surface, {});
+  ExpectColumns(surface, {});
   SDL_FreeSurface(surface);
 }
 
