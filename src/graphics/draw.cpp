@@ -89,23 +89,21 @@ static void _DRAWObject(int kind, int screenX, int screenY, int size, int z) {
       target.y = static_cast<Sint16>(static_cast<long long>(screenY) - source.h);
       break;
     }
+    case OBJ_MISSILE:
     case OBJ_BIKE_LEFT:
     case OBJ_BIKE:
     case OBJ_BIKE_RIGHT: {
-      if (z <= 511) GLOError(125, kModule);
-      long long index = (static_cast<long long>(z) * 7 - 3584) / 512;
+      // Riders and the missile take their size from the distance alone.
+      long long index;
+      if (kind == OBJ_MISSILE) {
+        index = static_cast<long long>(z) * 7 / 1024;
+      } else {
+        if (z <= 511) GLOError(125, kModule);
+        index = (static_cast<long long>(z) * 7 - 3584) / 512;
+      }
       if (index < 0) index = 0;
       if (index > 7) index = 7;
       GLOGetSpriteRect(kind, static_cast<int>(index), &source);
-      target.x = static_cast<Sint16>(static_cast<long long>(screenX) - source.w / 2);
-      target.y = static_cast<Sint16>(static_cast<long long>(screenY) - source.h / 2);
-      break;
-    }
-    case OBJ_MISSILE: {
-      long long index = static_cast<long long>(z) * 7 / 1024;
-      if (index < 0) index = 0;
-      if (index > 7) index = 7;
-      GLOGetSpriteRect(OBJ_MISSILE, static_cast<int>(index), &source);
       target.x = static_cast<Sint16>(static_cast<long long>(screenX) - source.w / 2);
       target.y = static_cast<Sint16>(static_cast<long long>(screenY) - source.h / 2);
       break;
