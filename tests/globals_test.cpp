@@ -129,6 +129,9 @@ TEST_F(GloTest, OptionValuesFollowTheLookupRules) {
       {{"--mspeed", "-10"}, &GLOBALS::missileSpeed, -3},
       {{"--collide", "50"}, &GLOBALS::collide, 5},
       {{"--collide", "5"}, &GLOBALS::collide, 0},
+      // Beyond int, a value saturates (atoi would be undefined there).
+      {{"--level", "99999999999"}, &GLOBALS::startLevel, 2147483647},
+      {{"--level", "-99999999999"}, &GLOBALS::startLevel, -2147483647 - 1},
       // 2^31 - 1 times 6 is 0x2FFFFFFFA: a 32-bit machine keeps 0xFFFFFFFA.
       {{"--accel", "2147483647"}, &GLOBALS::accel, -6},
       // 23622320117 / 100 fits in an int once the product is not cut to 32 bits.
