@@ -6,6 +6,7 @@
 #include "draw.h"
 #include "globals.h"
 #include "harness.h"
+#include "picture.h"
 
 namespace {
 
@@ -16,24 +17,13 @@ const Rgb kBlack{0, 0, 0};
 // Colour of the rider/missile grid square of kind k at size index s.
 Rgb GridColour(int k, int s) { return Rgb{s * 32, k * 64, 100}; }
 
-class DrawTest : public testing::Test {
+class DrawTest : public ScreenTest {
  protected:
   void SetUp() override {
-    saved_ = Glo;
-    screen_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    sheet_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 1280, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    ASSERT_NE(screen_, nullptr);
-    ASSERT_NE(sheet_, nullptr);
+    ScreenTest::SetUp();
     Uint32 key = SDL_MapRGB(sheet_->format, 32, 64, 192);
     SDL_SetColorKey(sheet_, SDL_SRCCOLORKEY, key);
     SDL_FillRect(sheet_, nullptr, key);
-    SDL_FillRect(screen_, nullptr, 0);
-    Glo.display = screen_;
-    Glo.surface = screen_;
-    Glo.sprites = sheet_;
-    Glo.xScreen = 320;
-    Glo.yScreen = 240;
-    Glo.playerRect[0] = SDL_Rect{0, 160, 106, 80};
     // The grid of rider and missile squares, 30 x 30 each, right of the player column.
     for (int k = 0; k < 4; k++) {
       for (int s = 0; s < 8; s++) {
@@ -42,13 +32,6 @@ class DrawTest : public testing::Test {
       }
     }
     Glo.treeCount = 0;
-  }
-
-  void TearDown() override {
-    harness::Stop();
-    SDL_FreeSurface(screen_);
-    SDL_FreeSurface(sheet_);
-    Glo = saved_;
   }
 
   void Fill(SDL_Rect rect, Rgb colour) {
@@ -64,10 +47,6 @@ class DrawTest : public testing::Test {
     object.z = z;
     return object;
   }
-
-  GLOBALS saved_;
-  SDL_Surface *screen_ = nullptr;
-  SDL_Surface *sheet_ = nullptr;
 };
 
 TEST_F(DrawTest, LandscapeSplitsSkyAndGroundAtFortyPercent) {

@@ -1,10 +1,11 @@
-// Whole-surface comparison for the painter tests.
+// Surfaces and whole-picture comparison for the drawing tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "globals.h"
 #include "harness.h"
 
 // Compares every pixel of the surface with want(x, y), so stray paint
@@ -24,3 +25,36 @@ inline void ExpectPicture(SDL_Surface *surface, const std::function<harness::Rgb
   }
   EXPECT_EQ(wrong, 0);
 }
+
+// A 320 x 240 screen and a 1280 x 240 sheet, both 32-bit so that colours read
+// back exactly, put in Glo as display, drawing surface and sprite sheet, with
+// the default player cell that rider cells are laid out from. Glo is given
+// back as it was afterwards.
+class ScreenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Glo;
+    screen_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    sheet_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 1280, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    ASSERT_NE(screen_, nullptr);
+    ASSERT_NE(sheet_, nullptr);
+    SDL_FillRect(screen_, nullptr, 0);
+    Glo.display = screen_;
+    Glo.surface = screen_;
+    Glo.sprites = sheet_;
+    Glo.xScreen = 320;
+    Glo.yScreen = 240;
+    Glo.playerRect[0] = SDL_Rect{0, 160, 106, 80};
+  }
+
+  void TearDown() override {
+    harness::Stop();
+    SDL_FreeSurface(screen_);
+    SDL_FreeSurface(sheet_);
+    Glo = saved_;
+  }
+
+  GLOBALS saved_;
+  SDL_Surface *screen_ = nullptr;
+  SDL_Surface *sheet_ = nullptr;
+};

@@ -10,6 +10,7 @@
 #include "draw.h"
 #include "globals.h"
 #include "harness.h"
+#include "picture.h"
 #include "tree.h"
 
 // The planting function is private to the forest module; a second copy of the
@@ -37,34 +38,17 @@ std::vector<int> ListOrder(const TREELIST &forest) {
   return order;
 }
 
-class TreeTest : public testing::Test {
+class TreeTest : public ScreenTest {
  protected:
   void SetUp() override {
-    saved_ = Glo;
-    screen_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    sheet_ = SDL_CreateRGBSurface(SDL_SWSURFACE, 1280, 240, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    ASSERT_NE(screen_, nullptr);
-    ASSERT_NE(sheet_, nullptr);
+    ScreenTest::SetUp();
     SDL_FillRect(sheet_, nullptr, SDL_MapRGB(sheet_->format, 0, 200, 0));
-    SDL_FillRect(screen_, nullptr, 0);
-    Glo.display = screen_;
-    Glo.surface = screen_;
-    Glo.sprites = sheet_;
-    Glo.xScreen = 320;
-    Glo.yScreen = 240;
-    Glo.playerRect[0] = SDL_Rect{0, 160, 106, 80};
     Glo.treeCount = 1;
     Glo.treeHeight[0] = 50;
     Glo.treeRect[0] = SDL_Rect{320, 200, 4, 40};
     Glo.collide = 11;
     Glo.precision = 100;
     memset(&forest_, 0, sizeof forest_);
-  }
-
-  void TearDown() override {
-    SDL_FreeSurface(screen_);
-    SDL_FreeSurface(sheet_);
-    Glo = saved_;
   }
 
   // Planted, then placed by hand; the list keeps the planting order.
@@ -76,9 +60,6 @@ class TreeTest : public testing::Test {
     }
   }
 
-  GLOBALS saved_;
-  SDL_Surface *screen_ = nullptr;
-  SDL_Surface *sheet_ = nullptr;
   TREELIST forest_;
 };
 
