@@ -21,6 +21,7 @@ std::function<void(int)> updateHook;
 int updates = 0;
 std::vector<Mix_Chunk *> sounds;
 std::vector<std::string> calls;
+std::vector<Uint32> sleeps;
 std::function<int(LEVELINFO *)> fakeLevel;
 
 // A loop that never ends would otherwise hang the test run.
@@ -43,6 +44,8 @@ int __real_SDL_PollEvent(SDL_Event *event);
 void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 void __real_SDL_Quit(void);
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks);
+void __real_SDL_Delay(Uint32 ms);
+int __real_SDL_WM_ToggleFullScreen(SDL_Surface *surface);
 
 Uint32 __wrap_SDL_GetTicks(void) {
   if (!virtualOn) return __real_SDL_GetTicks();
@@ -62,6 +65,18 @@ int __wrap_SDL_PollEvent(SDL_Event *event) {
   }
   Advance(1);
   return 0;
+}
+
+// A sleep moves the virtual clock on by the time slept.
+void __wrap_SDL_Delay(Uint32 ms) {
+  if (!virtualOn) return __real_SDL_Delay(ms);
+  sleeps.push_back(ms);
+  Advance(ms);
+}
+
+int __wrap_SDL_WM_ToggleFullScreen(SDL_Surface *surface) {
+  calls.push_back("SDL_WM_ToggleFullScreen");
+  return __real_SDL_WM_ToggleFullScreen(surface);
 }
 
 void __wrap_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
@@ -120,6 +135,7 @@ void Start(Uint32 startMs) {
   updates = 0;
   sounds.clear();
   calls.clear();
+  sleeps.clear();
 }
 
 void Stop() {
@@ -166,6 +182,7 @@ void FakeLevel(std::function<int(LEVELINFO *)> level) { fakeLevel = std::move(le
 int Updates() { return updates; }
 const std::vector<Mix_Chunk *> &Sounds() { return sounds; }
 const std::vector<std::string> &Calls() { return calls; }
+const std::vector<Uint32> &Sleeps() { return sleeps; }
 
 Rgb Pixel(SDL_Surface *surface, int x, int y) {
   SDL_LockSurface(surface);

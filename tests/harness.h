@@ -1,8 +1,9 @@
 // Virtual clock and scripted input for driving the game's own loops in tests.
 //
 // Linked with GNU ld --wrap, so the game code is unchanged. While the harness
-// is on, SDL_GetTicks reads a virtual clock and SDL_PollEvent hands out only
-// the scripted events; otherwise both reach SDL. Sounds, chdir, execl and
+// is on, SDL_GetTicks reads a virtual clock, SDL_Delay moves it on instead of
+// sleeping, and SDL_PollEvent hands out only the scripted events; otherwise
+// all three reach SDL. Sounds, chdir, execl and
 // SDL_Quit are recorded. While the harness is on, sounds and chdir are not
 // carried out; execl never is.
 #pragma once
@@ -45,8 +46,11 @@ int Updates();
 
 // Chunks played with Mix_PlayChannelTimed, in order.
 const std::vector<Mix_Chunk *> &Sounds();
-// "SDL_Quit", "chdir <path>", "execl <path> <arg0>", in the order made.
+// "SDL_Quit", "chdir <path>", "execl <path> <arg0>",
+// "SDL_WM_ToggleFullScreen", in the order made.
 const std::vector<std::string> &Calls();
+// The milliseconds of each SDL_Delay while the harness is on, in order.
+const std::vector<Uint32> &Sleeps();
 
 // While set, the program flow's calls of LEVELRun reach this instead of the
 // real level (Stop() clears it).

@@ -103,8 +103,6 @@ TEST_F(IOTest, APressAndReleaseBetweenCallsIsNotReported) {
 }
 
 TEST_F(IOTest, OtherEventsAreDropped) {
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
   SDL_Event axis{};
   axis.type = SDL_JOYAXISMOTION;
   axis.jaxis.axis = 0;
@@ -113,7 +111,6 @@ TEST_F(IOTest, OtherEventsAreDropped) {
   mouse.type = SDL_MOUSEBUTTONDOWN;
   mouse.button.button = 1;
   harness::Press(2);
-  harness::Event(harness::Now(), quit);
   harness::Event(harness::Now(), axis);
   harness::Event(harness::Now(), mouse);
   EXPECT_EQ(IOController(), IO_LEFT);

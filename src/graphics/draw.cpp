@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "globals.h"
+#include "platform.h"
 
 static const char *const kModule = "draw";
 
@@ -61,7 +62,7 @@ void DRAWTranslate(int *x, int *z, int *size) {
 static void _DRAWObject(int kind, int screenX, int screenY, int size, int z) {
   if (kind == OBJ_BIKE_HIT) {
     // Shown every other 100 ms, as the upright rider.
-    Uint32 q = SDL_GetTicks() / 100u;
+    Uint32 q = PLATTicks() / 100u;
     if (q % 2u == 0u) return;
     kind = OBJ_BIKE;
   }

@@ -69,6 +69,8 @@ static void _TreeDraw(SDL_Surface *target, SDL_Rect *cell) {
   }
 }
 
+void TREEDrawCell(SDL_Surface *target, SDL_Rect *cell) { _TreeDraw(target, cell); }
+
 void TREEDraw(SDL_Surface *target) {
   if (target == nullptr) GLOError(30, "treedraw");
   for (int i = 0; i < Glo.treeCount; i++) _TreeDraw(target, &Glo.treeRect[i]);

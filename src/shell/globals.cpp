@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "font.h"
+#include "platform.h"
 #include "sprites.h"
 #include "treedraw.h"
 
@@ -140,6 +141,7 @@ void GLOInitialise(int argc, char **argv) {
   signal(SIGTERM, SIG_DFL);
   atexit(SDL_Quit);
 
+  PLATSetIcon();
   Glo.display = SDL_SetVideoMode(Glo.xScreen, Glo.yScreen, Glo.depth, SDL_SWSURFACE);
   if (Glo.display == nullptr) GLOError(82, "globals");
   SDL_WM_SetCaption("Thornwhirl 3D", nullptr);

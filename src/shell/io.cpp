@@ -3,23 +3,9 @@
 #include <SDL.h>
 
 #include "globals.h"
+#include "platform.h"
 
 static int IsKeyPressed[1024];
-
-// Desktop keys standing in for the console's buttons; -1 for any other key.
-static int _IOKeyButton(SDLKey key) {
-  switch (key) {
-    case SDLK_UP: return 0;
-    case SDLK_LEFT: return 2;
-    case SDLK_DOWN: return 4;
-    case SDLK_RIGHT: return 6;
-    case SDLK_SPACE:
-    case SDLK_LCTRL:
-    case SDLK_RETURN: return 8;
-    case SDLK_ESCAPE: return 9;
-    default: return -1;
-  }
-}
 
 static void _IOSetButton(int number, int pressed) {
   if (number < 0 || number > 1023) GLOError(51, "io");
@@ -44,14 +30,12 @@ int IOController(void) {
       case SDL_JOYBUTTONUP:
         _IOSetButton(event.jbutton.button, event.type == SDL_JOYBUTTONDOWN);
         break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        int button = _IOKeyButton(event.key.keysym.sym);
-        if (button >= 0) _IOSetButton(button, event.type == SDL_KEYDOWN);
+      default: {
+        int pressed = 0;
+        int button = PLATDesktopEvent(&event, &pressed);
+        if (button >= 0) _IOSetButton(button, pressed);
         break;
       }
-      default:
-        break;  // everything else, the window's close button included, is dropped
     }
   }
 

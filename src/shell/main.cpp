@@ -9,6 +9,7 @@
 #include "globals.h"
 #include "io.h"
 #include "level.h"
+#include "platform.h"
 #include "sound.h"
 
 static void _MAINTitle(void) {
@@ -65,16 +66,17 @@ static void _MAINPlayGame(void) {
 }
 
 int MAINRun(int argc, char **argv) {
+  // Each progress line reaches a log or a pipe as it is printed, even if the
+  // game is killed later.
+  setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   GLOInitialise(argc, argv);
   sound_init();
   int exitFlag = 0;
   while (!exitFlag) {
-    while (IOController() != 0) {
-    }
+    while (IOController() != 0) PLATSleep(PLAT_POLL_MS);
     _MAINTitle();
     int pressed;
-    while ((pressed = IOController()) == 0) {
-    }
+    while ((pressed = IOController()) == 0) PLATSleep(PLAT_POLL_MS);
     if (pressed & IO_EXIT)
       exitFlag = 1;
     else

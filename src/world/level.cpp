@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "io.h"
 #include "objects.h"
+#include "platform.h"
 #include "sound.h"
 #include "tree.h"
 
@@ -20,13 +21,6 @@
 static int _LEVELUnsignedDiv(__int128 product, unsigned divisor) {
   if (product < 0) return GLOWrap(static_cast<Uint32>(static_cast<long long>(product)) / divisor);
   return GLOWrap(static_cast<long long>(product / divisor));
-}
-
-// Busy wait on the tick counter; the difference keeps it right when the
-// counter wraps.
-static void _LEVELWait(Uint32 start, Uint32 duration) {
-  while (SDL_GetTicks() - start < duration) {
-  }
 }
 
 static void _LEVELShow(void) {
@@ -51,17 +45,17 @@ static void _LEVELBanner(LEVELINFO *level, TREELIST *forest) {
     FONTChar(Glo.display, &cell, yellow, kText[i]);
   }
   _LEVELShow();
-  _LEVELWait(SDL_GetTicks(), 1500);
+  PLATWait(PLATTicks(), 1500);
 }
 
 // Sky, ground and trees only, darker step by step: 100, 94 ... 4.
 static void _LEVELFadeOut(LEVELINFO *level, TREELIST *forest) {
   for (int brightness = 100; brightness > 0; brightness -= 6) {
-    Uint32 start = SDL_GetTicks();
+    Uint32 start = PLATTicks();
     DRAWLandscape(level->night, brightness);
     TREEDrawAll(forest, 0, 1024);
     _LEVELShow();
-    _LEVELWait(start, 50);
+    PLATWait(start, 50);
   }
 }
 
@@ -127,7 +121,7 @@ int LEVELRun(LEVELINFO *level) {
   if (level->night) _LEVELBanner(level, &forest);
 
   do {
-    const Uint32 frameStart = SDL_GetTicks();
+    const Uint32 frameStart = PLATTicks();
     OBJSort(slots);
     DRAWLandscape(level->night, 100);
     _LEVELDrawWorld(slots, &forest);
@@ -152,9 +146,9 @@ int LEVELRun(LEVELINFO *level) {
 
     _LEVELDrawPlayer(steer);
     _LEVELShow();
-    _LEVELWait(frameStart, 10);
+    PLATWait(frameStart, 10);
 
-    const Uint32 elapsed = SDL_GetTicks() - frameStart;
+    const Uint32 elapsed = PLATTicks() - frameStart;
     const int perSecond = GLOWrap(static_cast<long long>(playerSpeed) * topSpeed / 100);
     const int dz = _LEVELUnsignedDiv(static_cast<__int128>(perSecond) * elapsed, 1000);
     const int dx = GLOWrap(static_cast<long long>(steer) * dz * Glo.turning / 100);
@@ -178,13 +172,13 @@ int LEVELRun(LEVELINFO *level) {
       if (!slot->inUse) continue;
       if (slot->kind >= OBJ_BIKE_LEFT && slot->kind <= OBJ_BIKE_RIGHT) {
         level->enemies++;
-        OBJMoveEnemy(slot, SDL_GetTicks(), dx, dz, fullStep);
+        OBJMoveEnemy(slot, PLATTicks(), dx, dz, fullStep);
       } else if (slot->kind == OBJ_MISSILE) {
         missileSlot = i;
       } else if (slot->kind == OBJ_BIKE_HIT) {
         // A hit rider stays put and still counts while it flashes.
         level->enemies++;
-        if (SDL_GetTicks() > slot->timer) slot->inUse = 0;
+        if (PLATTicks() > slot->timer) slot->inUse = 0;
       }
     }
     if (level->enemies == 0) done = 1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "globals.h"
+#include "platform.h"
 #include "tree.h"
 
 static const char *const kModule = "objects";
@@ -95,7 +96,7 @@ int OBJCheckHitEnemy(OBJECT *slots, int x, int z) {
     if (!rider->inUse || rider->kind < OBJ_BIKE_LEFT || rider->kind > OBJ_BIKE_RIGHT) continue;
     if (TREEHasHit(rider->x, rider->z, x, z)) {
       rider->kind = OBJ_BIKE_HIT;
-      rider->timer = SDL_GetTicks() + 1000u;
+      rider->timer = PLATTicks() + 1000u;
       // Farther riders are worth more: 20 points for every 51.2 units.
       long long points = 20 * (20LL * rider->z / 1024);
       Glo.score = GLOWrap(Glo.score + points);
