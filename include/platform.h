@@ -16,7 +16,7 @@ void PLATSleep(Uint32 ms);
 void PLATWait(Uint32 start, Uint32 duration);
 
 // How often a wait for the controls looks at them.
-enum { PLAT_POLL_MS = 5 };
+enum { PLAT_POLL_MS = 10 };
 
 // An event that is not a console button: a desktop key gives the button it
 // stands for, pressed or released; the window's own events are handled here

@@ -3,6 +3,7 @@
 # the exit statuses. Usage: cli_test.sh <path to thornwhirl>
 set -u
 game=$(realpath "$1")
+tools=$(realpath "$(dirname "$0")/../tools")
 empty=$(mktemp -d)  # no data/ here, so start-up stops at the first sound file
 trap 'rm -rf "$empty"' EXIT
 cd "$empty"
@@ -51,6 +52,60 @@ for scaler in 1 0 -2; do
   [ -s actual.err ] || fail "scaler $scaler: no message on standard error"
   [ -s actual.out ] && fail "scaler $scaler: start-up went on: $(head -n 1 actual.out)"
 done
+
+# Started from its build folder, the game reaches the title; killed there, it
+# has already written every start-up line to a redirected log. `started`
+# waits for the four lines, then kills the process (status 124 when it was
+# still running).
+build=$(dirname "$game")
+started() {  # started <log> <command...>
+  local log=$1
+  shift
+  : >"$log"
+  "$@" >"$log" 2>&1 &
+  local pid=$! waited=0
+  while [ "$(grep -c '^Creating' "$log")" -lt 4 ] && [ $waited -lt 300 ] && kill -0 $pid 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  sleep 0.3  # time to fail at the sound start-up, if it is going to
+  if kill -0 $pid 2>/dev/null; then
+    kill -KILL $pid
+    wait $pid 2>/dev/null
+    return 124
+  fi
+  wait $pid
+}
+printf 'Creating 43 different size trees.\nCreating the player sprites.\nCreating enemy and missile sprites.\nCreating digit graphics.\n' >lines.out
+(cd "$build" && started "$empty/killed.log" ./thornwhirl)
+status=$?
+[ "$status" -eq 124 ] || fail "killed at the title: status $status, wanted 124 (still running): $(cat killed.log)"
+cmp -s killed.log lines.out || fail "killed at the title: the log lacks start-up lines: $(cat killed.log)"
+
+# Without a sound device ./dev play says so and starts the game silently.
+SDL_AUDIODRIVER=nosuchdevice started fallback.log bash "$tools/play.sh" "$build"
+status=$?
+[ "$status" -eq 124 ] || fail "play without sound: status $status, wanted 124 (at the title): $(cat fallback.log)"
+head -n 1 fallback.log | grep -q '^No sound device could be opened (.*): playing without sound\.$' ||
+  fail "play without sound: no fallback line: $(head -n 1 fallback.log)"
+tail -n +2 fallback.log | cmp -s - lines.out || fail "play without sound: start-up lines differ: $(cat fallback.log)"
+
+# Installed, the launcher starts the game in its data folder from anywhere.
+prefix=$empty/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "install failed"
+for file in bin/thornwhirl share/thornwhirl/data/laser.wav share/applications/thornwhirl.desktop \
+  share/icons/hicolor/48x48/apps/thornwhirl.png; do
+  [ -s "$prefix/$file" ] || fail "install: $file missing"
+done
+[ "$(head -c 8 "$prefix/share/icons/hicolor/48x48/apps/thornwhirl.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  fail "install: the icon is not a PNG"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/thornwhirl.desktop" || fail "install: the desktop entry is not valid"
+fi
+started installed.log "$prefix/bin/thornwhirl"
+status=$?
+[ "$status" -eq 124 ] || fail "installed: status $status, wanted 124 (at the title): $(cat installed.log)"
+cmp -s installed.log lines.out || fail "installed: start-up lines differ: $(cat installed.log)"
 
 [ "$failures" -eq 0 ] && echo "all command-line cases pass"
 exit $((failures > 0))
