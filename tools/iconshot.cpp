@@ -87,6 +87,7 @@ int main(int argc, char **argv) {
     }
   }
   SDL_UnlockSurface(icon);
+  SDL_FreeSurface(icon);
   std::string header = _Be32(size) + _Be32(size) + std::string("\x08\x06\x00\x00\x00", 5);
   std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + _Chunk("IHDR", header) +
                     _Chunk("IDAT", _Zlib(raw)) + _Chunk("IEND", "");
