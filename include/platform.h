@@ -15,6 +15,15 @@ void PLATSleep(Uint32 ms);
 // clock, at most about a millisecond late, sleeping meanwhile.
 void PLATWait(Uint32 start, Uint32 duration);
 
+// The sheet's colour for "no sprite here", which every blit leaves out: its
+// colour key where SDL honours colour keys, fully transparent in the browser.
+Uint32 PLATKeyColour(SDL_Surface *sheet);
+
+// Ends the program after SELECT at the title: SDL is shut down and the
+// console's menu program takes over (on a desktop it is missing and the game
+// simply ends); in the browser the page is told the game is over.
+void PLATHandOver(void);
+
 // How often a wait for the controls looks at them.
 enum { PLAT_POLL_MS = 10 };
 

@@ -155,7 +155,7 @@ void GLOInitialise(int argc, char **argv) {
                                        8 * bytesPerPixel, 0, 0, 0, 0);
   if (Glo.sprites == nullptr) GLOError(96, "globals");
   SDL_Surface *sheet = Glo.sprites;
-  Glo.transparent = SDL_MapRGB(sheet->format, 32, 64, 192);
+  Glo.transparent = PLATKeyColour(sheet);
   SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, Glo.transparent);
   SDL_FillRect(sheet, nullptr, Glo.transparent);
 

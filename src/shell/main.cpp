@@ -1,7 +1,6 @@
 #include "main.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -82,8 +81,6 @@ int MAINRun(int argc, char **argv) {
     else
       _MAINPlayGame();
   }
-  SDL_Quit();
-  (void)chdir("/usr/gp2x");
-  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char *>(nullptr));
+  PLATHandOver();
   return 0;
 }

@@ -1,13 +1,79 @@
 #include "platform.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "globals.h"
 #include "treedraw.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The browser. The page (web/page/page.js) listens for the Module hooks
+// called here: onGameShown and onGameOver.
+
+// Milliseconds the page has been visible since the first reading. While the
+// page is hidden this clock stands still, so the ride waits for the player
+// instead of jumping ahead by the time away.
+EM_JS(double, _PLATPageClock, (), {
+  var clock = Module.thornwhirlClock;
+  if (!clock) {
+    clock = Module.thornwhirlClock = {start: performance.now(), hiddenSince: -1, hiddenFor: 0};
+    var look = function() {
+      var now = performance.now();
+      if (document.hidden && clock.hiddenSince < 0) clock.hiddenSince = now;
+      if (!document.hidden && clock.hiddenSince >= 0) {
+        clock.hiddenFor += now - clock.hiddenSince;
+        clock.hiddenSince = -1;
+      }
+    };
+    document.addEventListener('visibilitychange', look);
+    look();
+  }
+  var now = clock.hiddenSince >= 0 ? clock.hiddenSince : performance.now();
+  return now - clock.start - clock.hiddenFor;
+});
+
+Uint32 PLATTicks(void) { return static_cast<Uint32>(static_cast<Uint64>(_PLATPageClock())); }
+
+// Nothing reaches the screen until the game first yields to the browser: that
+// is when the title (or, with a control held at start-up, the black screen
+// before it) first shows.
+void PLATSleep(Uint32 ms) {
+  static bool shown = false;
+  if (!shown) {
+    shown = true;
+    EM_ASM({ if (Module.onGameShown) Module.onGameShown(); });
+  }
+  emscripten_sleep(ms);
+}
+
+// The browser's SDL ignores colour keys, but its blits leave out transparent
+// pixels. Transparent black also reads back from a canvas unchanged.
+Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGBA(sheet->format, 0, 0, 0, 0); }
+
+// There is no menu program to hand over to: the page offers another game.
+void PLATHandOver(void) {
+  SDL_Quit();
+  EM_ASM({ if (Module.onGameOver) Module.onGameOver(); });
+}
+
+#else
+
 Uint32 PLATTicks(void) { return SDL_GetTicks(); }
 
 void PLATSleep(Uint32 ms) { SDL_Delay(ms); }
+
+Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGB(sheet->format, 32, 64, 192); }
+
+void PLATHandOver(void) {
+  SDL_Quit();
+  (void)chdir("/usr/gp2x");
+  execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", static_cast<char *>(nullptr));
+}
+
+#endif
 
 // The clock counts whole milliseconds, so a reading k may already be nearly
 // k + 1: sleeping one less than what remains never oversleeps the target, and

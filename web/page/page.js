@@ -1,0 +1,65 @@
+// The page around the game: the canvas' size, the loading indicator and the
+// end of a game. The game's platform layer calls Module.onGameShown once its
+// first picture is up and Module.onGameOver when the player quits.
+'use strict';
+
+(function () {
+  var canvas = document.getElementById('screen');
+  var stage = document.getElementById('stage');
+  var help = document.getElementById('help');
+  var loading = document.getElementById('loading');
+  var ended = document.getElementById('ended');
+  var again = document.getElementById('again');
+  var GAP = 24;      // between the game and the controls (page.css)
+  var PADDING = 32;  // around both
+
+  // The largest whole multiple of the game's pixels, counted in device
+  // pixels so each game pixel is a crisp square, that fits beside the
+  // controls (or above them, when the window is too narrow for both).
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var width = window.innerWidth - PADDING;
+    var height = window.innerHeight - PADDING;
+    if (width - help.offsetWidth - GAP >= canvas.width) width -= help.offsetWidth + GAP;
+    var scale = Math.floor(Math.min(width * ratio / canvas.width, height * ratio / canvas.height));
+    if (scale < 1) scale = 1;
+    stage.style.setProperty('--stage-width', canvas.width * scale / ratio + 'px');
+    stage.style.setProperty('--stage-height', canvas.height * scale / ratio + 'px');
+  }
+
+  function playAgain() {
+    window.location.reload();
+  }
+
+  function onGameOver() {
+    ended.hidden = false;
+    again.focus();
+    document.addEventListener('keydown', function (event) {
+      if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        playAgain();
+      }
+    });
+  }
+
+  again.addEventListener('click', playAgain);
+  window.addEventListener('resize', fit);
+  fit();
+  window.focus();  // the game's keys work without a click first
+
+  window.Module = {
+    canvas: canvas,
+    // The sounds are decoded and played through the page's AudioContext,
+    // not as <audio> elements.
+    noAudioDecoding: true,
+    onGameShown: function () {
+      loading.hidden = true;
+      fit();  // the game may have chosen another screen size
+    },
+    onGameOver: onGameOver,
+    onAbort: function () {
+      loading.classList.add('failed');
+      loading.textContent = 'The game could not start: see the browser console.';
+    }
+  };
+})();
