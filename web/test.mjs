@@ -105,7 +105,8 @@ before(async () => {
     window.soundsStarted = [];
     const start = AudioBufferSourceNode.prototype.start;
     AudioBufferSourceNode.prototype.start = function (...args) {
-      window.soundsStarted.push({ seconds: this.buffer.duration, page: this.context instanceof AudioContext });
+      window.soundsStarted.push({ seconds: this.buffer.duration, page: this.context instanceof AudioContext,
+                                 state: this.context.state });
       return start.apply(this, args);
     };
   });
@@ -158,6 +159,11 @@ test('Space starts a day level: sky, ground and a six-digit score', async () => 
   for (let i = 0; i < 6; i++) cells.push(region(picture, { x: SCORE_X + DIGIT * i, y: SCORE_Y, w: DIGIT, h: DIGIT }));
   assert.ok(cells.every((cell) => cell === cells[0]), 'six equal digits');
   assert.ok(cells[0].includes('255,255,255') && cells[0].includes('0,0,0'), 'a white digit with its shadow');
+  // Around the digits and the handlebars the sheet's background leaves the
+  // ground showing (the browser's SDL has no colour keys).
+  const inks = new Set(['255,255,255', '0,0,0', GROUND.join()]);
+  assert.ok(cells[0].split(' ').every((pixel) => inks.has(pixel)), 'digits on the ground');
+  assert.equal(picture.at(BARS.x, BARS.y).join(), GROUND.join(), 'ground around the handlebars');
   assert.equal(picture.at(SCORE_X - 1, SCORE_Y + 8).join(), GROUND.join(), 'nothing left of the score');
 });
 
@@ -202,6 +208,7 @@ test('firing plays the laser sound through the page audio context', async () => 
   const [sound] = await page.evaluate(() => window.soundsStarted);
   assert.ok(Math.abs(sound.seconds - laser) < 0.001, `${sound.seconds} s played, the laser lasts ${laser} s`);
   assert.equal(sound.page, true);
+  assert.equal(sound.state, 'running', 'the first key press let the page play sound');
 });
 
 test('Escape leaves the level, Escape again ends with the page saying so', async () => {
