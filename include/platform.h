@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
+#include "ride.h"
+
 // Milliseconds on the game's clock.
 Uint32 PLATTicks(void);
 
@@ -40,3 +44,52 @@ SDL_Surface *PLATPaintIcon(int size);
 
 // Gives the window its icon; must come before the video mode is set.
 void PLATSetIcon(void);
+
+// --- Rides: the recorder and playback (the format is in ride.h) ---
+//
+// From the look at the controls that starts a game at the title to the game's
+// end, every clock reading (PLATTicks), every button change (PLATPollEvent)
+// and every random draw (PLATRandom) is appended to a buffer set aside once.
+// During playback the same three give back what the ride holds, in order, and
+// the machine's clock, controls and rand() are left alone.
+
+// rand() for the game; during playback the ride's next draw.
+int PLATRandom(void);
+
+// SDL_PollEvent for the controls. During playback the ride's button changes
+// come as joystick button events, and the window's own events (closing it,
+// Escape) stop the program.
+int PLATPollEvent(SDL_Event *event);
+
+// The options the game was started with, kept for each ride's header.
+void PLATRideOptions(int argc, char **argv);
+
+// The title is shown: the look at the controls that starts a game begins a ride.
+void PLATRideArm(void);
+// A game starts, and ends (back to the title).
+void PLATRideStart(void);
+void PLATRideEnd(void);
+
+// Whether finished rides are written to the rides folder (the game on a
+// desktop); a folder that cannot be written costs one warning line.
+void PLATRideKeep(int keep);
+
+// The last finished ride, valid until the next game starts; nullptr when
+// there is none.
+const Uint8 *PLATLastRide(size_t *length);
+
+// Checks a ride and makes the following game play it back, at its recorded
+// speed when paced (sleeping between the clock readings), else as fast as it
+// goes. The bytes must outlive the playback. Returns 0 with the reason in
+// error when the ride is unsound. A ride that stops fitting the game midway
+// ends the program with a message and status 1.
+int PLATReplay(const Uint8 *bytes, size_t length, int paced, RIDEINFO *info, char *error,
+               size_t errorSize);
+
+// After playback: 1 and the final score and last picture's hash once the
+// ride's game has ended, else 0.
+int PLATReplayResult(int *score, Uint64 *pictureHash);
+
+// Back to the machine's clock, controls and rand(): no ride armed, recorded
+// or played back, none finished.
+void PLATRideReset(void);

@@ -11,6 +11,7 @@
 #include "globals.h"
 #include "harness.h"
 #include "picture.h"
+#include "platform.h"  // outside the module copy below: it draws through the real PLATRandom
 #include "tree.h"
 
 // The planting function is private to the forest module; a second copy of the

@@ -24,7 +24,7 @@ void IOInitialise(void) {
 
 int IOController(void) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (PLATPollEvent(&event)) {
     switch (event.type) {
       case SDL_JOYBUTTONDOWN:
       case SDL_JOYBUTTONUP:

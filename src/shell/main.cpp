@@ -70,16 +70,21 @@ int MAINRun(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   GLOInitialise(argc, argv);
   sound_init();
+  PLATRideOptions(argc, argv);
   int exitFlag = 0;
   while (!exitFlag) {
     while (IOController() != 0) PLATSleep(PLAT_POLL_MS);
     _MAINTitle();
+    PLATRideArm();  // the press that starts a game is the first of its ride
     int pressed;
     while ((pressed = IOController()) == 0) PLATSleep(PLAT_POLL_MS);
     if (pressed & IO_EXIT)
       exitFlag = 1;
-    else
+    else {
+      PLATRideStart();
       _MAINPlayGame();
+      PLATRideEnd();
+    }
   }
   PLATHandOver();
   return 0;

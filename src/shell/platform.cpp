@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "globals.h"
 #include "treedraw.h"
@@ -35,12 +37,12 @@ EM_JS(double, _PLATPageClock, (), {
   return now - clock.start - clock.hiddenFor;
 });
 
-Uint32 PLATTicks(void) { return static_cast<Uint32>(static_cast<Uint64>(_PLATPageClock())); }
+static Uint32 _PLATClock(void) { return static_cast<Uint32>(static_cast<Uint64>(_PLATPageClock())); }
 
 // Nothing reaches the screen until the game first yields to the browser: that
 // is when the title (or, with a control held at start-up, the black screen
 // before it) first shows.
-void PLATSleep(Uint32 ms) {
+static void _PLATNap(Uint32 ms) {
   static bool shown = false;
   if (!shown) {
     shown = true;
@@ -61,9 +63,9 @@ void PLATHandOver(void) {
 
 #else
 
-Uint32 PLATTicks(void) { return SDL_GetTicks(); }
+static Uint32 _PLATClock(void) { return SDL_GetTicks(); }
 
-void PLATSleep(Uint32 ms) { SDL_Delay(ms); }
+static void _PLATNap(Uint32 ms) { SDL_Delay(ms); }
 
 Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGB(sheet->format, 32, 64, 192); }
 
@@ -74,6 +76,26 @@ void PLATHandOver(void) {
 }
 
 #endif
+
+static Uint32 _PLATRideTick(Uint32 now);
+static Uint32 _PLATReplayTick(void);
+static bool _PLATReplayUnpaced(void);
+
+// Riding or not, one test on the way: the recorder costs nothing measurable.
+static int _PLATRideMode = 0;
+enum { PLAT_RIDE_IDLE, PLAT_RIDE_ARMED, PLAT_RIDE_RECORD, PLAT_RIDE_LOST, PLAT_RIDE_REPLAY };
+
+Uint32 PLATTicks(void) {
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) return _PLATReplayTick();
+  const Uint32 now = _PLATClock();
+  if (_PLATRideMode == PLAT_RIDE_RECORD) return _PLATRideTick(now);
+  return now;
+}
+
+void PLATSleep(Uint32 ms) {
+  if (_PLATReplayUnpaced()) return;  // played back as fast as it goes
+  _PLATNap(ms);
+}
 
 // The clock counts whole milliseconds, so a reading k may already be nearly
 // k + 1: sleeping one less than what remains never oversleeps the target, and
@@ -148,4 +170,365 @@ void PLATSetIcon(void) {
   if (icon == nullptr) return;  // the game runs as well without one
   SDL_WM_SetIcon(icon, nullptr);
   SDL_FreeSurface(icon);
+}
+
+// --- Rides: recorder and playback ---
+
+// The ride being recorded (or the last one finished), set aside once.
+static Uint8 _PLATRide[RIDE_MAX_BYTES];
+static size_t _PLATRideLength = 0;
+static size_t _PLATFinishedLength = 0;  // 0: no finished ride in the buffer
+static Uint32 _PLATLastTick = 0;
+
+// The title's looks at the controls while armed: only the latest one is kept,
+// since the one that starts a game is the first of its ride.
+static Uint8 _PLATArmed[1024];
+static size_t _PLATArmedLength = 0;
+static bool _PLATArmedOverflow = false;
+static bool _PLATPollOpen = false;
+
+static Uint8 _PLATOptions[RIDE_MAX_OPTION_BYTES];
+static size_t _PLATOptionsLength = 0;
+static bool _PLATOptionsTooLong = false;
+static bool _PLATKeep = false;
+static const char *_PLATLostReason = "";
+
+// An entry that does not fit ends the recording: the game goes on, the ride is
+// not kept.
+static void _PLATPut(const Uint8 *entry, size_t size) {
+  if (_PLATRideLength + size > sizeof _PLATRide) {
+    _PLATRideMode = PLAT_RIDE_LOST;
+    _PLATLostReason = "too long to record";
+    return;
+  }
+  memcpy(_PLATRide + _PLATRideLength, entry, size);
+  _PLATRideLength += size;
+}
+
+static void _PLATPutLong(Uint8 tag, Uint32 value) {
+  Uint8 entry[5] = {tag};
+  RIDEPut32(entry + 1, value);
+  _PLATPut(entry, sizeof entry);
+}
+
+static Uint32 _PLATRideTick(Uint32 now) {
+  const Uint32 delta = now - _PLATLastTick;
+  _PLATLastTick = now;
+  if (delta < RIDE_TICK_LONG && _PLATRideLength < sizeof _PLATRide) {
+    _PLATRide[_PLATRideLength++] = static_cast<Uint8>(delta);
+  } else {
+    _PLATPutLong(RIDE_TICK_LONG, delta);
+  }
+  return now;
+}
+
+// The button an event changes, as IOController sees it; -1 for none.
+static int _PLATEventButton(const SDL_Event *event, int *pressed) {
+  switch (event->type) {
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      *pressed = event->type == SDL_JOYBUTTONDOWN;
+      return event->jbutton.button;
+    case SDL_KEYDOWN:
+      if (_PLATIsFullScreenKey(event->key.keysym)) return -1;
+      *pressed = 1;
+      return _PLATKeyButton(event->key.keysym.sym);
+    case SDL_KEYUP:
+      *pressed = 0;
+      return _PLATKeyButton(event->key.keysym.sym);
+    default:
+      return -1;
+  }
+}
+
+static void _PLATRecordPoll(const SDL_Event *event) {
+  Uint8 entry[2] = {RIDE_POLL_END, 0};
+  size_t size = 1;
+  if (event != nullptr) {
+    int pressed = 0;
+    const int button = _PLATEventButton(event, &pressed);
+    if (button < 0) return;
+    entry[0] = pressed ? RIDE_PRESS : RIDE_RELEASE;
+    entry[1] = static_cast<Uint8>(button);
+    size = 2;
+  }
+  if (_PLATRideMode == PLAT_RIDE_RECORD) {
+    _PLATPut(entry, size);
+    return;
+  }
+  if (!_PLATPollOpen) {
+    _PLATArmedLength = 0;
+    _PLATArmedOverflow = false;
+  }
+  _PLATPollOpen = event != nullptr;
+  if (_PLATArmedLength + size > sizeof _PLATArmed) {
+    _PLATArmedOverflow = true;
+    return;
+  }
+  memcpy(_PLATArmed + _PLATArmedLength, entry, size);
+  _PLATArmedLength += size;
+}
+
+// Playback: the ride's bytes, where it has got to, and what comes after its game.
+enum { PLAT_PLAY_BEFORE, PLAT_PLAY_FEEDING, PLAT_PLAY_FINISHED, PLAT_PLAY_LEAVE };
+static struct {
+  const Uint8 *bytes;
+  size_t at, end;
+  int phase;
+  bool paced;
+  Uint32 tick;
+  bool based;
+  Uint32 realBase, rideBase;
+  int released;  // after the game: every button let go, one event each
+  bool leaveGiven;
+  bool finished;
+  int score;
+  Uint64 hash;
+} _PLATPlay;
+
+static bool _PLATReplayUnpaced(void) { return _PLATRideMode == PLAT_RIDE_REPLAY && !_PLATPlay.paced; }
+
+static const char *_PLATEntryName(size_t at) {
+  if (at >= _PLATPlay.end) return "its end";
+  const Uint8 tag = _PLATPlay.bytes[at];
+  if (tag <= RIDE_TICK_LONG) return "a clock reading";
+  if (tag == RIDE_POLL_END) return "the end of a look at the controls";
+  if (tag == RIDE_RANDOM) return "a random draw";
+  return "a button change";
+}
+
+[[noreturn]] static void _PLATRideBroken(const char *wanted) {
+  fprintf(stderr, "Thornwhirl 3D: the ride does not fit this game: it wanted %s and found %s at byte %zu\n",
+          wanted, _PLATEntryName(_PLATPlay.at), _PLATPlay.at);
+  exit(1);
+}
+
+// Sleeps until the real clock has gone as far past the first reading as the
+// ride's clock; a gap of more than a second (a machine asleep) is cut short.
+static void _PLATPace(Uint32 tick) {
+  const Uint32 real = _PLATClock();
+  if (!_PLATPlay.based) {
+    _PLATPlay.based = true;
+    _PLATPlay.realBase = real;
+    _PLATPlay.rideBase = tick;
+    return;
+  }
+  const Uint32 wanted = tick - _PLATPlay.rideBase;
+  const Uint32 gone = real - _PLATPlay.realBase;
+  if (static_cast<Sint32>(wanted - gone) <= 0) return;
+  Uint32 ahead = wanted - gone;
+  if (ahead > 1000) {
+    _PLATPlay.realBase -= ahead - 1000;
+    ahead = 1000;
+  }
+  PLATSleep(ahead);
+}
+
+static Uint32 _PLATReplayTick(void) {
+  if (_PLATPlay.phase != PLAT_PLAY_FEEDING) return _PLATPlay.tick;
+  const size_t at = _PLATPlay.at;
+  if (at >= _PLATPlay.end || _PLATPlay.bytes[at] > RIDE_TICK_LONG) _PLATRideBroken("a clock reading");
+  if (_PLATPlay.bytes[at] == RIDE_TICK_LONG) {
+    _PLATPlay.tick += RIDEGet32(_PLATPlay.bytes + at + 1);
+    _PLATPlay.at += 5;
+  } else {
+    _PLATPlay.tick += _PLATPlay.bytes[at];
+    _PLATPlay.at += 1;
+  }
+  if (_PLATPlay.paced) _PLATPace(_PLATPlay.tick);
+  return _PLATPlay.tick;
+}
+
+static void _PLATButtonEvent(SDL_Event *event, int button, bool pressed) {
+  memset(event, 0, sizeof *event);
+  event->type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event->jbutton.type = event->type;
+  event->jbutton.button = static_cast<Uint8>(button);
+  event->jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+}
+
+// The window of a paced playback still answers: its close button and Escape
+// stop the program, F11 and Alt+Enter switch to full screen.
+static void _PLATWindowEvents(void) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) exit(0);
+    int pressed;
+    PLATDesktopEvent(&event, &pressed);
+  }
+}
+
+static int _PLATReplayPoll(SDL_Event *event) {
+  switch (_PLATPlay.phase) {
+    case PLAT_PLAY_FEEDING: {
+      if (_PLATPlay.paced) _PLATWindowEvents();
+      const size_t at = _PLATPlay.at;
+      const Uint8 tag = at < _PLATPlay.end ? _PLATPlay.bytes[at] : 0;
+      if (at < _PLATPlay.end && tag == RIDE_POLL_END) {
+        _PLATPlay.at += 1;
+        return 0;
+      }
+      if (at >= _PLATPlay.end || (tag != RIDE_PRESS && tag != RIDE_RELEASE))
+        _PLATRideBroken("a look at the controls");
+      _PLATButtonEvent(event, _PLATPlay.bytes[at + 1], tag == RIDE_PRESS);
+      _PLATPlay.at += 2;
+      return 1;
+    }
+    case PLAT_PLAY_BEFORE:
+    case PLAT_PLAY_FINISHED:
+      // At the title, before the ride and after it: every button let go, so
+      // the ride starts from rest and the title is shown again afterwards...
+      if (_PLATPlay.released > 255) return 0;
+      _PLATButtonEvent(event, _PLATPlay.released++, false);
+      return 1;
+    case PLAT_PLAY_LEAVE:
+      // ...and leave it with SELECT.
+      if (_PLATPlay.leaveGiven) return 0;
+      _PLATPlay.leaveGiven = true;
+      _PLATButtonEvent(event, 9, true);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int PLATRandom(void) {
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) {
+    const size_t at = _PLATPlay.at;
+    if (_PLATPlay.phase != PLAT_PLAY_FEEDING || at >= _PLATPlay.end || _PLATPlay.bytes[at] != RIDE_RANDOM)
+      _PLATRideBroken("a random draw");
+    _PLATPlay.at += 5;
+    return static_cast<int>(RIDEGet32(_PLATPlay.bytes + at + 1));
+  }
+  const int value = rand();
+  if (_PLATRideMode == PLAT_RIDE_RECORD) _PLATPutLong(RIDE_RANDOM, static_cast<Uint32>(value));
+  return value;
+}
+
+int PLATPollEvent(SDL_Event *event) {
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) return _PLATReplayPoll(event);
+  const int got = SDL_PollEvent(event);
+  if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_ARMED)
+    _PLATRecordPoll(got ? event : nullptr);
+  return got;
+}
+
+void PLATRideOptions(int argc, char **argv) {
+  _PLATOptionsLength = 0;
+  _PLATOptionsTooLong = argc - 1 > RIDE_MAX_ARGS;
+  for (int i = 1; i < argc && !_PLATOptionsTooLong; i++) {
+    const size_t size = strlen(argv[i]) + 1;
+    if (_PLATOptionsLength + size > sizeof _PLATOptions) {
+      _PLATOptionsTooLong = true;
+      break;
+    }
+    memcpy(_PLATOptions + _PLATOptionsLength, argv[i], size);
+    _PLATOptionsLength += size;
+  }
+}
+
+void PLATRideArm(void) {
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) {
+    if (_PLATPlay.phase == PLAT_PLAY_BEFORE) _PLATPlay.phase = PLAT_PLAY_FEEDING;
+    if (_PLATPlay.phase == PLAT_PLAY_FINISHED) _PLATPlay.phase = PLAT_PLAY_LEAVE;
+    return;
+  }
+  _PLATRideMode = PLAT_RIDE_ARMED;
+  _PLATArmedLength = 0;
+  _PLATArmedOverflow = false;
+  _PLATPollOpen = false;
+}
+
+void PLATRideStart(void) {
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) return;
+  _PLATFinishedLength = 0;
+  if (_PLATRideMode != PLAT_RIDE_ARMED || _PLATArmedOverflow || _PLATOptionsTooLong) {
+    _PLATLostReason = _PLATOptionsTooLong ? "options too long to record" : "started by a flood of events";
+    _PLATRideMode = PLAT_RIDE_LOST;
+    return;
+  }
+  // The header's numbers are filled in at the end.
+  memset(_PLATRide, 0, RIDE_HEADER);
+  memcpy(_PLATRide, "TWRIDE", 6);
+  _PLATRide[6] = RIDE_VERSION & 0xFF;
+  _PLATRide[7] = RIDE_VERSION >> 8;
+  _PLATRide[28] = static_cast<Uint8>(_PLATOptionsLength);
+  _PLATRide[29] = static_cast<Uint8>(_PLATOptionsLength >> 8);
+  memcpy(_PLATRide + RIDE_HEADER, _PLATOptions, _PLATOptionsLength);
+  memcpy(_PLATRide + RIDE_HEADER + _PLATOptionsLength, _PLATArmed, _PLATArmedLength);
+  _PLATRideLength = RIDE_HEADER + _PLATOptionsLength + _PLATArmedLength;
+  _PLATLastTick = 0;
+  _PLATRideMode = PLAT_RIDE_RECORD;
+}
+
+static void _PLATKeepRide(void) {
+  if (!_PLATKeep) return;
+  if (_PLATFinishedLength == 0) {
+    fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", _PLATLostReason);
+    return;
+  }
+  char error[512];
+  if (!RIDESave(_PLATRide, _PLATFinishedLength, error, sizeof error))
+    fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", error);
+}
+
+void PLATRideEnd(void) {
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) {
+    if (_PLATPlay.phase != PLAT_PLAY_FEEDING) return;
+    if (_PLATPlay.at != _PLATPlay.end) _PLATRideBroken("the game's end");
+    _PLATPlay.score = Glo.score;
+    _PLATPlay.hash = RIDEPictureHash(Glo.display);
+    _PLATPlay.finished = true;
+    _PLATPlay.phase = PLAT_PLAY_FINISHED;
+    _PLATPlay.released = 0;
+    return;
+  }
+  if (_PLATRideMode == PLAT_RIDE_RECORD) {
+    RIDEPut32(_PLATRide + 8, static_cast<Uint32>(_PLATRideLength));
+    RIDEPut32(_PLATRide + 16, static_cast<Uint32>(Glo.score));
+    const Uint64 hash = RIDEPictureHash(Glo.display);
+    RIDEPut32(_PLATRide + 20, static_cast<Uint32>(hash));
+    RIDEPut32(_PLATRide + 24, static_cast<Uint32>(hash >> 32));
+    RIDEPut32(_PLATRide + 12, RIDECrc32(_PLATRide + 16, _PLATRideLength - 16));
+    _PLATFinishedLength = _PLATRideLength;
+  }
+  if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_LOST) {
+    _PLATRideMode = PLAT_RIDE_IDLE;
+#ifndef __EMSCRIPTEN__
+    _PLATKeepRide();  // the page takes its rides from PLATLastRide
+#endif
+  }
+}
+
+void PLATRideKeep(int keep) { _PLATKeep = keep != 0; }
+
+const Uint8 *PLATLastRide(size_t *length) {
+  *length = _PLATFinishedLength;
+  return _PLATFinishedLength ? _PLATRide : nullptr;
+}
+
+int PLATReplay(const Uint8 *bytes, size_t length, int paced, RIDEINFO *info, char *error,
+               size_t errorSize) {
+  if (!RIDECheck(bytes, length, info, error, errorSize)) return 0;
+  memset(&_PLATPlay, 0, sizeof _PLATPlay);
+  _PLATPlay.bytes = bytes;
+  _PLATPlay.at = info->entries;
+  _PLATPlay.end = length;
+  _PLATPlay.phase = PLAT_PLAY_BEFORE;
+  _PLATPlay.paced = paced != 0;
+  _PLATRideMode = PLAT_RIDE_REPLAY;
+  return 1;
+}
+
+int PLATReplayResult(int *score, Uint64 *pictureHash) {
+  if (!_PLATPlay.finished) return 0;
+  *score = _PLATPlay.score;
+  *pictureHash = _PLATPlay.hash;
+  return 1;
+}
+
+void PLATRideReset(void) {
+  _PLATRideMode = PLAT_RIDE_IDLE;
+  _PLATFinishedLength = 0;
+  memset(&_PLATPlay, 0, sizeof _PLATPlay);
 }

@@ -1,3 +1,7 @@
 #include "main.h"
+#include "platform.h"
 
-int main(int argc, char **argv) { return MAINRun(argc, argv); }
+int main(int argc, char **argv) {
+  PLATRideKeep(1);  // the game keeps its rides; the tests, which run MAINRun too, do not
+  return MAINRun(argc, argv);
+}

@@ -18,9 +18,9 @@ void OBJCreate(OBJECT *slots, LEVELINFO *level) {
   for (int i = 0; i < level->enemies; i++) {
     OBJECT *rider = &slots[i];
     rider->kind = OBJ_BIKE;
-    rider->x = rand() % 1024;
-    if (rand() % 2 == 0) rider->x = -rider->x;
-    rider->z = ((rand() % 40) * 1024 + 61440) / 100;
+    rider->x = PLATRandom() % 1024;
+    if (PLATRandom() % 2 == 0) rider->x = -rider->x;
+    rider->z = ((PLATRandom() % 40) * 1024 + 61440) / 100;
     rider->inUse = 1;
     rider->timer = 0;
     // The first move runs before the first steering change picks a speed:
@@ -56,17 +56,17 @@ void OBJMoveEnemy(OBJECT *rider, Uint32 now, int dx, int dz, int fullStep) {
   if (rider->z < nearLimit) rider->z = nearLimit;
 
   if (rider->timer < now) {
-    rider->timer = static_cast<Uint32>(rand() % 5000) + now + 2000u;
+    rider->timer = static_cast<Uint32>(PLATRandom() % 5000) + now + 2000u;
     // Straight turns left or right; a turn always straightens.
     int kind;
     do {
-      kind = rand() % 3 + 1;
+      kind = PLATRandom() % 3 + 1;
     } while (abs(rider->kind - kind) != 1);
     rider->kind = kind;
     long long range = static_cast<long long>(Glo.enemyMax) - Glo.enemyMin;
     // The draw is made even for an empty range, so the random sequence does
     // not depend on the options; the rider then rides at that one speed.
-    long long extra = rand();
+    long long extra = PLATRandom();
     extra = range == 0 ? 0 : extra % range;
     rider->speedPct = GLOWrap(Glo.enemyMin + extra);
   }

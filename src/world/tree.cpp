@@ -5,6 +5,7 @@
 
 #include "draw.h"
 #include "globals.h"
+#include "platform.h"
 
 static const char *const kModule = "tree";
 
@@ -17,9 +18,9 @@ static void _TREEAddNewTree(OBJECT *tree, TREELIST *forest, int z) {
   // Planting in front of the head keeps the list sorted only at or beyond it.
   if (forest->head != nullptr && forest->head->z > z) GLOError(53, kModule);
 
-  int x = ((rand() % kLateralRange) * 1024) / kLateralRange;
+  int x = ((PLATRandom() % kLateralRange) * 1024) / kLateralRange;
   if (x > 1024) GLOError(56, kModule);
-  if (rand() % 2 == 0) x = -x;
+  if (PLATRandom() % 2 == 0) x = -x;
 
   tree->x = x;
   tree->z = z;

@@ -1,0 +1,94 @@
+// Rides: the recording of one game as a byte buffer, its checks, the hash of
+// a picture, and the folder where the desktop keeps the last rides.
+//
+// A ride is everything a game took from outside, in the order it was taken,
+// so that the game's own code replays it exactly. Format, version 1; numbers
+// are little-endian, offsets in bytes:
+//
+//    0  6  magic "TWRIDE"
+//    6  2  version (1)
+//    8  4  length of the whole ride
+//   12  4  CRC-32 (IEEE, as zlib's crc32) of bytes 16 to the end
+//   16  4  final score (signed)
+//   20  8  hash of the last picture shown (RIDEPictureHash)
+//   28  2  length A of the options block
+//   30  A  the game's command-line arguments after the program name, each
+//          ended by a zero byte (at most 64 of them)
+//   30+A   entries to the end, each a tag byte and its operand:
+//          0x00-0x7f  a clock reading: the previous reading (0 before the
+//                     first) plus the tag
+//          0x80 u32   a clock reading: the previous one plus the operand,
+//                     modulo 2^32
+//          0x81       a look at the controls found nothing more
+//          0x82 u8    a button pressed
+//          0x83 u8    a button released
+//          0x84 u32   a value rand() gave (0 to 2^31 - 1)
+//
+// The first entries are the look at the controls that started the game at the
+// title; the last is the one that ended it.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+
+enum {
+  RIDE_VERSION = 1,
+  RIDE_HEADER = 30,                  // bytes before the options block
+  RIDE_MAX_BYTES = 4 * 1024 * 1024,  // longest ride kept: about an hour of play
+  RIDE_MAX_ARGS = 64,
+  RIDE_MAX_OPTION_BYTES = 2048,
+  RIDE_KEEP = 20,                    // rides kept in the folder
+};
+
+enum {
+  RIDE_TICK_LONG = 0x80,
+  RIDE_POLL_END = 0x81,
+  RIDE_PRESS = 0x82,
+  RIDE_RELEASE = 0x83,
+  RIDE_RANDOM = 0x84,
+};
+
+// What a checked ride holds; the pointers point into the ride's own bytes.
+struct RIDEINFO {
+  int score;
+  Uint64 pictureHash;
+  int argc;                         // options after the program name
+  const char *argv[RIDE_MAX_ARGS];
+  size_t entries;                   // offset of the first entry
+  size_t length;
+};
+
+// Checks a ride byte by byte: header, checksum, options, every entry's tag and
+// operand. Returns 1 and fills info when sound; otherwise 0 and a short reason
+// in error ("not a ride", "damaged: checksum does not match", ...).
+int RIDECheck(const Uint8 *bytes, size_t length, RIDEINFO *info, char *error, size_t errorSize);
+
+// CRC-32 (IEEE) of a byte range, as zlib's crc32(0, bytes, length).
+Uint32 RIDECrc32(const Uint8 *bytes, size_t length);
+
+// FNV-1a (64 bits) of the picture's red, green and blue bytes, row by row from
+// the top left: the same on every machine whatever the pixel format.
+Uint64 RIDEPictureHash(SDL_Surface *surface);
+
+// Little-endian reads and writes of the header's numbers.
+Uint32 RIDEGet32(const Uint8 *bytes);
+void RIDEPut32(Uint8 *bytes, Uint32 value);
+
+// The rides folder, $XDG_DATA_HOME/thornwhirl/rides (an XDG_DATA_HOME that is
+// not an absolute path is ignored, as the XDG rules say) or
+// $HOME/.local/share/thornwhirl/rides. Returns 0 when neither is known or the
+// path does not fit.
+int RIDEFolder(char *path, size_t size);
+
+// Writes a ride into the folder (created as needed) as ride-<date>-<time>-<n>.twr
+// and removes the oldest rides beyond RIDE_KEEP. Returns 1 on success; on
+// failure 0 with the reason in error.
+int RIDESave(const Uint8 *bytes, size_t length, char *error, size_t errorSize);
+
+// The newest ride in the folder; 0 when there is none (reason in error).
+int RIDELatest(char *path, size_t size, char *error, size_t errorSize);
+
+// Reads a whole file of at most RIDE_MAX_BYTES into buffer; returns its length,
+// or -1 with the reason in error.
+long RIDELoad(const char *path, Uint8 *buffer, size_t capacity, char *error, size_t errorSize);

@@ -1,0 +1,94 @@
+#include "replay.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "main.h"
+#include "platform.h"
+#include "ride.h"
+
+static const char kUsage[] =
+    "usage: thornwhirl-replay [--headless] [ride]\n"
+    "Plays a ride back (by default the newest kept one) and prints its final score\n"
+    "and the hash of its last picture. --headless plays it without a window, as\n"
+    "fast as it goes. In the window, Escape stops watching.\n";
+
+// The ride's bytes, read once.
+static Uint8 _REPLAYBytes[RIDE_MAX_BYTES];
+
+// The value the game would read for an option: the first "--key" followed by a value.
+static long _REPLAYOption(const RIDEINFO &info, const char *key, long otherwise) {
+  for (int i = 0; i + 1 < info.argc; i++)
+    if (strcmp(info.argv[i], key) == 0) return strtol(info.argv[i + 1], nullptr, 10);
+  return otherwise;
+}
+
+static int _REPLAYFail(const char *path, const char *reason) {
+  fprintf(stderr, "thornwhirl-replay: %s: %s\n", path, reason);
+  return 1;
+}
+
+int REPLAYRun(int argc, char **argv) {
+  bool headless = false;
+  const char *ride = nullptr;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    if (strcmp(argv[i], "--headless") == 0) {
+      headless = true;
+    } else if (argv[i][0] == '-' || ride != nullptr) {
+      fputs(kUsage, stderr);
+      return 2;
+    } else {
+      ride = argv[i];
+    }
+  }
+
+  char error[512];
+  char latest[4096];
+  if (ride == nullptr) {
+    if (!RIDELatest(latest, sizeof latest, error, sizeof error)) {
+      fprintf(stderr, "thornwhirl-replay: %s\n", error);
+      return 1;
+    }
+    ride = latest;
+  }
+  const long length = RIDELoad(ride, _REPLAYBytes, sizeof _REPLAYBytes, error, sizeof error);
+  if (length < 0) return _REPLAYFail(ride, error);
+
+  RIDEINFO info;
+  if (!PLATReplay(_REPLAYBytes, static_cast<size_t>(length), !headless, &info, error, sizeof error))
+    return _REPLAYFail(ride, error);
+  for (int i = 0; i < info.argc; i++) {
+    if (strcmp(info.argv[i], "-h") == 0 || strcmp(info.argv[i], "--help") == 0)
+      return _REPLAYFail(ride, "damaged: its options ask for the help listing");
+  }
+  if (headless) {
+    // SDL's dummy video driver cannot hold 15-bit pixels.
+    if (_REPLAYOption(info, "--depth", 16) == 15)
+      return _REPLAYFail(ride, "a ride at 15 bits per pixel plays back in a window only");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  static char program[] = "thornwhirl";
+  char *gameArgv[RIDE_MAX_ARGS + 2];
+  gameArgv[0] = program;
+  for (int i = 0; i < info.argc; i++) gameArgv[i + 1] = const_cast<char *>(info.argv[i]);
+  gameArgv[info.argc + 1] = nullptr;
+  MAINRun(info.argc + 1, gameArgv);
+
+  int score;
+  Uint64 hash;
+  if (!PLATReplayResult(&score, &hash)) return _REPLAYFail(ride, "the ride never starts a game");
+  printf("score %d\npicture %016llx\n", score, static_cast<unsigned long long>(hash));
+  if (score != info.score || hash != info.pictureHash) {
+    fprintf(stderr, "thornwhirl-replay: %s: differs from the recording: score %d, picture %016llx\n", ride,
+            info.score, static_cast<unsigned long long>(info.pictureHash));
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,516 @@
+// Rides: recording a game through the program's own flow, playing it back
+// exactly, the format's checks (and a deterministic fuzz of them), keeping
+// rides in the folder, and the playback program's command line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "globals.h"
+#include "harness.h"
+#include "io.h"
+#include "main.h"
+#include "platform.h"
+#include "replay.h"
+#include "ride.h"
+
+namespace {
+
+enum { UP = 0, LEFT = 2, RIGHT = 6, FIRE = 8, SELECT = 9 };
+
+using Bytes = std::vector<Uint8>;
+
+int RunGame(std::vector<std::string> args) {
+  args.insert(args.begin(), "thornwhirl");
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return MAINRun(static_cast<int>(args.size()), argv.data());
+}
+
+// Leaves the title with SELECT once a game has come back to it.
+void LeaveAfterTheGame() {
+  harness::OnUpdate([](int) {
+    size_t length;
+    static bool leaving;
+    if (harness::Updates() == 1) leaving = false;
+    if (!leaving && PLATLastRide(&length) != nullptr) {
+      leaving = true;
+      harness::Button(harness::Now() + 100, SELECT, true);
+    }
+  });
+}
+
+Bytes LastRide() {
+  size_t length;
+  const Uint8 *bytes = PLATLastRide(&length);
+  return bytes ? Bytes(bytes, bytes + length) : Bytes();
+}
+
+// Fixes the length and checksum after a change, as a forger would.
+void Reseal(Bytes *ride) {
+  RIDEPut32(ride->data() + 8, static_cast<Uint32>(ride->size()));
+  RIDEPut32(ride->data() + 12, RIDECrc32(ride->data() + 16, ride->size() - 16));
+}
+
+struct Played {
+  int finished, score;
+  Uint64 hash;
+};
+
+class RideTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PLATRideReset();
+    harness::Start(0);
+    IOInitialise();
+  }
+  void TearDown() override {
+    harness::Stop();
+    PLATRideReset();
+  }
+
+  // A short game at level 1: full speed, firing, a swerve, SELECT after 3 s.
+  Bytes Record(std::vector<std::string> options = {}) {
+    SetUp();
+    srand(1);
+    harness::Button(500, FIRE, true);
+    harness::Button(600, FIRE, false);
+    harness::Button(700, UP, true);
+    harness::Button(1500, RIGHT, true);
+    harness::Button(1700, FIRE, true);
+    harness::Button(1800, FIRE, false);
+    harness::Button(1900, RIGHT, false);
+    harness::Button(2500, UP, false);
+    harness::Button(3500, SELECT, true);
+    harness::Button(3600, SELECT, false);
+    LeaveAfterTheGame();
+    RunGame(options);
+    recordedScore_ = Glo.score;
+    harness::Stop();
+    return LastRide();
+  }
+
+  // Plays a ride back through MAINRun on a clock far from the recording's,
+  // with a different rand() state and stray buttons queued: none may matter.
+  Played Play(const Bytes &ride, bool paced = false) {
+    harness::Start(777777);
+    IOInitialise();
+    srand(4242);
+    harness::Button(777900, LEFT, true);
+    harness::Button(778000, SELECT, true);
+    RIDEINFO info;
+    char error[256] = "";
+    EXPECT_EQ(PLATReplay(ride.data(), ride.size(), paced, &info, error, sizeof error), 1) << error;
+    std::vector<std::string> args(info.argv, info.argv + info.argc);
+    RunGame(args);
+    Played played{};
+    played.finished = PLATReplayResult(&played.score, &played.hash);
+    harness::Stop();
+    PLATRideReset();
+    return played;
+  }
+
+  int recordedScore_ = 0;
+};
+
+TEST_F(RideTest, AGamePlaysBackToItsScoreAndLastPicture) {
+  Bytes ride = Record();
+  ASSERT_GT(ride.size(), static_cast<size_t>(RIDE_HEADER));
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 1) << error;
+  EXPECT_EQ(info.score, recordedScore_);
+  EXPECT_GT(info.score, 0);  // the bike moved: distance points
+
+  Played played = Play(ride);
+  ASSERT_TRUE(played.finished);
+  EXPECT_EQ(played.score, info.score);
+  EXPECT_EQ(played.hash, info.pictureHash);
+  // And again: nothing carries over from one playback to the next.
+  Played again = Play(ride);
+  EXPECT_EQ(again.score, played.score);
+  EXPECT_EQ(again.hash, played.hash);
+}
+
+TEST_F(RideTest, TheHeaderKeepsTheOptionsAndTheRideBeginsWithTheStartingPress) {
+  Bytes ride = Record({"--lives", "1", "--speed", "120", "--emax", "90"});
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 1) << error;
+  std::vector<std::string> options(info.argv, info.argv + info.argc);
+  EXPECT_EQ(options, (std::vector<std::string>{"--lives", "1", "--speed", "120", "--emax", "90"}));
+  // The look at the controls that started the game: FIRE pressed, nothing more.
+  EXPECT_EQ(ride[info.entries], RIDE_PRESS);
+  EXPECT_EQ(ride[info.entries + 1], FIRE);
+  EXPECT_EQ(ride[info.entries + 2], RIDE_POLL_END);
+  Played played = Play(ride);
+  EXPECT_EQ(played.score, info.score);
+  EXPECT_EQ(played.hash, info.pictureHash);
+}
+
+// Recording takes the game's random draws as they are: the same values in the
+// same order as rand() gives them.
+TEST_F(RideTest, RecordedDrawsAreRandsOwn) {
+  Bytes ride = Record();
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 1) << error;
+  srand(1);
+  int draws = 0;
+  for (size_t at = info.entries; at < ride.size();) {
+    const Uint8 tag = ride[at];
+    if (tag == RIDE_RANDOM) {
+      EXPECT_EQ(static_cast<int>(RIDEGet32(&ride[at + 1])), rand()) << "draw " << draws;
+      draws++;
+    }
+    at += tag == RIDE_TICK_LONG || tag == RIDE_RANDOM ? 5 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 1;
+  }
+  EXPECT_GE(draws, 3 * 2 + 2 * 3);  // at least the planting and the riders' creation
+}
+
+// At its recorded speed a playback sleeps for as long as the ride lasted.
+TEST_F(RideTest, PacedPlaybackSleepsThroughTheRide) {
+  Bytes ride = Record();
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 1) << error;
+  Uint32 first = 0, tick = 0;
+  bool seen = false;
+  for (size_t at = info.entries; at < ride.size();) {
+    const Uint8 tag = ride[at];
+    if (tag <= RIDE_TICK_LONG) {
+      tick += tag == RIDE_TICK_LONG ? RIDEGet32(&ride[at + 1]) : tag;
+      if (!seen) first = tick;
+      seen = true;
+    }
+    at += tag == RIDE_TICK_LONG || tag == RIDE_RANDOM ? 5 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 1;
+  }
+  const Uint32 lasted = tick - first;
+  ASSERT_GT(lasted, 2000u);
+
+  harness::Start(50000);
+  IOInitialise();
+  ASSERT_EQ(PLATReplay(ride.data(), ride.size(), 1, &info, error, sizeof error), 1) << error;
+  RunGame(std::vector<std::string>(info.argv, info.argv + info.argc));
+  Uint32 slept = 0;
+  for (Uint32 ms : harness::Sleeps()) slept += ms;
+  int score;
+  Uint64 hash;
+  ASSERT_TRUE(PLATReplayResult(&score, &hash));
+  EXPECT_EQ(hash, info.pictureHash);
+  // The harness's clock also moves a little with every reading and look at
+  // the controls; most of the ride's time is slept, none of it is skipped.
+  const Uint32 took = harness::Now() - 50000;
+  EXPECT_GE(took, lasted);
+  EXPECT_LE(took, lasted + lasted / 10);
+  EXPECT_GE(slept, lasted / 2);
+}
+
+TEST_F(RideTest, HeadlessPlaybackNeverSleeps) {
+  Bytes ride = Record();
+  harness::Start(50000);
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(PLATReplay(ride.data(), ride.size(), 0, &info, error, sizeof error), 1) << error;
+  RunGame({});
+  EXPECT_TRUE(harness::Sleeps().empty());
+}
+
+// Checker cases: a change to a sound ride and the reason expected.
+struct Damage {
+  const char *name;
+  std::function<void(Bytes *ride, size_t entries)> change;
+  bool reseal;
+  const char *reason;
+};
+
+TEST_F(RideTest, UnsoundRidesAreRefusedWithTheirReason) {
+  const Bytes sound = Record({"--level", "2"});
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(sound.data(), sound.size(), &info, error, sizeof error), 1) << error;
+  const size_t entries = info.entries;
+  const Damage cases[] = {
+      {"empty", [](Bytes *r, size_t) { r->clear(); }, false, "not a ride"},
+      {"foreign", [](Bytes *r, size_t) { (*r)[0] = 'P'; }, false, "not a ride"},
+      {"header cut", [](Bytes *r, size_t) { r->resize(20); }, false, "not a ride"},
+      {"newer version", [](Bytes *r, size_t) { (*r)[6] = 2; }, false, "a ride of version 2; this game reads version 1"},
+      {"truncated", [](Bytes *r, size_t) { r->resize(r->size() - 3); }, false, "truncated"},
+      {"bytes added", [](Bytes *r, size_t) { r->push_back(0); }, false, "damaged: "},
+      {"a flipped bit", [](Bytes *r, size_t e) { (*r)[e + 7] ^= 4; }, false, "damaged: checksum does not match"},
+      {"options past the end", [](Bytes *r, size_t) { (*r)[29] = 0x7f; }, true, "damaged: options block"},
+      {"option without its end", [](Bytes *r, size_t e) { (*r)[e - 1] = 'x'; }, true, "damaged: an option without its end"},
+      {"unknown entry", [](Bytes *r, size_t e) { (*r)[e + 3] = 0x99; }, true, "damaged: unknown entry 0x99"},
+      {"entry cut short", [](Bytes *r, size_t) { r->push_back(RIDE_RANDOM); r->push_back(1); }, true, "damaged: entry cut short"},
+      {"random out of range",
+       [](Bytes *r, size_t) {
+         const Uint8 draw[] = {RIDE_RANDOM, 0, 0, 0, 0x80};
+         r->insert(r->end(), draw, draw + 5);
+       },
+       true, "damaged: random value out of range"},
+      {"no entries", [](Bytes *r, size_t e) { r->resize(e); }, true, "damaged: no game in it"},
+  };
+  for (const Damage &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes ride = sound;
+    c.change(&ride, entries);
+    if (c.reseal) Reseal(&ride);
+    error[0] = '\0';
+    EXPECT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 0);
+    EXPECT_THAT(error, testing::StartsWith(c.reason));
+  }
+}
+
+// Deterministic fuzz of the checker (run under the sanitizers too): every
+// truncation, and thousands of mutations, sealed again or not.
+TEST_F(RideTest, MutatedRidesNeverUpsetTheChecker) {
+  const Bytes sound = Record();
+  RIDEINFO info;
+  char error[256];
+  for (size_t length = 0; length < sound.size(); length++) {
+    Bytes cut(sound.begin(), sound.begin() + static_cast<long>(length));
+    ASSERT_EQ(RIDECheck(cut.data(), cut.size(), &info, error, sizeof error), 0) << length;
+  }
+  std::mt19937 random(2024);
+  int accepted = 0;
+  for (int round = 0; round < 4000; round++) {
+    Bytes ride = sound;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < changes; i++) {
+      const size_t at = random() % ride.size();
+      switch (random() % 3) {
+        case 0: ride[at] ^= static_cast<Uint8>(1u << (random() % 8)); break;
+        case 1: ride[at] = static_cast<Uint8>(random()); break;
+        default: ride.erase(ride.begin() + static_cast<long>(at)); break;
+      }
+    }
+    const bool resealed = round % 2 == 1 && ride.size() >= 16;
+    if (resealed) Reseal(&ride);
+    const int ok = RIDECheck(ride.data(), ride.size(), &info, error, sizeof error);
+    if (!resealed && ride != sound) {
+      EXPECT_EQ(ok, 0) << "round " << round;
+    }
+    if (ok) {
+      accepted++;
+      // Whatever is accepted is within the ride's bytes.
+      ASSERT_LE(info.entries, ride.size());
+      for (int i = 0; i < info.argc; i++) {
+        ASSERT_GE(info.argv[i], reinterpret_cast<const char *>(ride.data()));
+        ASSERT_LT(info.argv[i], reinterpret_cast<const char *>(ride.data() + ride.size()));
+      }
+    }
+  }
+  EXPECT_GT(accepted, 0);  // some sealed mutants are well formed and reach playback
+}
+
+// Sealed mutants of the entries played through the whole game: each plays to
+// its end or stops with the one-line message and status 1; nothing else.
+TEST_F(RideTest, MutatedRidesPlayBackOrStopCleanly) {
+  const Bytes sound = Record();
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(sound.data(), sound.size(), &info, error, sizeof error), 1);
+  const size_t entries = info.entries;
+  std::mt19937 random(7);
+  int tried = 0;
+  for (int round = 0; tried < 12 && round < 1000; round++) {
+    Bytes ride = sound;
+    const size_t at = entries + random() % (ride.size() - entries);
+    switch (round % 3) {
+      case 0: ride[at] = static_cast<Uint8>(random() % 0x85); break;  // another valid tag or delta
+      case 1: ride.resize(at); break;
+      default: ride.erase(ride.begin() + static_cast<long>(at)); break;
+    }
+    Reseal(&ride);
+    if (!RIDECheck(ride.data(), ride.size(), &info, error, sizeof error)) continue;
+    tried++;
+    SCOPED_TRACE(round);
+    EXPECT_EXIT(
+        {
+          harness::Start(0);
+          RIDEINFO played;
+          char reason[256];
+          PLATReplay(ride.data(), ride.size(), 0, &played, reason, sizeof reason);
+          RunGame({});
+          int score;
+          Uint64 hash;
+          exit(PLATReplayResult(&score, &hash) ? 0 : 3);
+        },
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 3; },
+        testing::AllOf(testing::Not(testing::HasSubstr("Sanitizer")), testing::Not(testing::HasSubstr("runtime error"))));
+  }
+  EXPECT_EQ(tried, 12);
+}
+
+TEST_F(RideTest, ARideCutBeforeItsGameEndsStopsWithAMessage) {
+  const Bytes sound = Record();
+  RIDEINFO info;
+  char error[256];
+  // Cut at an entry's edge, so that the ride itself is well formed.
+  Bytes ride;
+  for (size_t length = sound.size() - 40;; length--) {
+    ride.assign(sound.begin(), sound.begin() + static_cast<long>(length));
+    Reseal(&ride);
+    if (RIDECheck(ride.data(), ride.size(), &info, error, sizeof error)) break;
+  }
+  EXPECT_EXIT(
+      {
+        harness::Start(0);
+        char reason[256];
+        PLATReplay(ride.data(), ride.size(), 0, &info, reason, sizeof reason);
+        RunGame({});
+      },
+      testing::ExitedWithCode(1),
+      "^Thornwhirl 3D: the ride does not fit this game: it wanted .* and found its end at byte [0-9]+\n$");
+}
+
+class RideFolderTest : public RideTest {
+ protected:
+  void SetUp() override {
+    RideTest::SetUp();
+    char pattern[] = "/tmp/ride_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    temp_ = pattern;
+    Save("XDG_DATA_HOME", &savedData_);
+    Save("HOME", &savedHome_);
+    setenv("XDG_DATA_HOME", (temp_ + "/data").c_str(), 1);
+  }
+  void TearDown() override {
+    PLATRideKeep(0);
+    Restore("XDG_DATA_HOME", savedData_);
+    Restore("HOME", savedHome_);
+    std::string command = "rm -rf '" + temp_ + "'";  // our own mkdtemp folder
+    EXPECT_EQ(system(command.c_str()), 0);
+    RideTest::TearDown();
+  }
+  static void Save(const char *name, std::string *into) {
+    const char *value = getenv(name);
+    *into = value ? value : "\x01";
+  }
+  static void Restore(const char *name, const std::string &value) {
+    if (value == "\x01")
+      unsetenv(name);
+    else
+      setenv(name, value.c_str(), 1);
+  }
+
+  // n games in one program run, each left at once with SELECT.
+  void PlayGames(int n) {
+    harness::Start(0);
+    for (int i = 0; i < n; i++) {
+      harness::Button(100 + 40000 * i, FIRE, true);
+      harness::Button(200 + 40000 * i, FIRE, false);
+      harness::Button(2000 + 40000 * i, SELECT, true);
+      harness::Button(2100 + 40000 * i, SELECT, false);
+    }
+    harness::Button(40000 * n + 100, SELECT, true);
+    RunGame({});
+  }
+
+  std::string temp_, savedData_, savedHome_;
+};
+
+TEST_F(RideFolderTest, TheFolderComesFromTheEnvironment) {
+  struct Case {
+    const char *data, *home, *folder;
+  } cases[] = {
+      {"/x/data", "/home/a", "/x/data/thornwhirl/rides"},
+      {nullptr, "/home/a", "/home/a/.local/share/thornwhirl/rides"},
+      {"", "/home/a", "/home/a/.local/share/thornwhirl/rides"},
+      {"relative/data", "/home/a", "/home/a/.local/share/thornwhirl/rides"},
+      {nullptr, nullptr, nullptr},
+      {nullptr, "not/absolute", nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.data ? c.data : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+    c.data ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    char path[256];
+    EXPECT_EQ(RIDEFolder(path, sizeof path), c.folder != nullptr);
+    if (c.folder) EXPECT_STREQ(path, c.folder);
+  }
+  setenv("XDG_DATA_HOME", "/a/very/long/folder", 1);
+  char small[16];
+  EXPECT_EQ(RIDEFolder(small, sizeof small), 0);
+}
+
+TEST_F(RideFolderTest, EveryGameIsKeptUpToTheLastTwenty) {
+  PLATRideKeep(1);
+  PlayGames(23);
+  const std::string folder = temp_ + "/data/thornwhirl/rides";
+  // All within a second or two: the numbers in the names keep them apart.
+  std::vector<std::string> names;
+  DIR *dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  while (const dirent *entry = readdir(dir))
+    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+  closedir(dir);
+  EXPECT_EQ(names.size(), 20u);
+  char latest[512], error[256];
+  ASSERT_EQ(RIDELatest(latest, sizeof latest, error, sizeof error), 1) << error;
+  // The newest is the last game's: byte for byte what the recorder holds.
+  Bytes last = LastRide();
+  FILE *file = fopen(latest, "rb");
+  ASSERT_NE(file, nullptr);
+  Bytes kept(last.size() + 1);
+  kept.resize(fread(kept.data(), 1, kept.size(), file));
+  fclose(file);
+  EXPECT_EQ(kept, last);
+  struct stat info;
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(RideFolderTest, AFolderThatCannotBeWrittenCostsOneLine) {
+  // A file where a folder should be.
+  FILE *file = fopen((temp_ + "/data").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fclose(file);
+  PLATRideKeep(1);
+  testing::internal::CaptureStderr();
+  PlayGames(2);
+  std::string said = testing::internal::GetCapturedStderr();
+  const std::string line = "Thornwhirl 3D: ride not kept: " + temp_ + "/data/thornwhirl/rides: Not a directory\n";
+  EXPECT_EQ(said, line + line);  // one line a game, and the second game was played
+}
+
+TEST_F(RideFolderTest, TheReplayProgramsCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *said;  // start of standard error
+  } cases[] = {
+      {{"--bogus"}, 2, "usage: thornwhirl-replay"},
+      {{"a", "b"}, 2, "usage: thornwhirl-replay"},
+      {{}, 1, "/data/thornwhirl/rides: No such file or directory"},  // no rides yet
+      {{"/nonexistent/ride.twr"}, 1, "thornwhirl-replay: /nonexistent/ride.twr: No such file or directory\n"},
+      {{"--headless", temp_ + "/notes"}, 1, "/notes: not a ride\n"},
+      {{"--headless", temp_}, 1, ": Is a directory\n"},
+  };
+  FILE *notes = fopen((temp_ + "/notes").c_str(), "w");
+  ASSERT_NE(notes, nullptr);
+  fputs("Shopping: bread, milk, a new chain for the bike.\n", notes);
+  fclose(notes);
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "thornwhirl-replay");
+    std::vector<char *> argv;
+    for (std::string &arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(REPLAYRun(static_cast<int>(args.size()), argv.data()), c.status);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(c.said));
+  }
+}
+
+}  // namespace
