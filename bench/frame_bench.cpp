@@ -8,8 +8,10 @@
 //   valgrind --tool=callgrind --toggle-collect='LEVELRun*' \
 //     build/frame_bench --benchmark_min_time=0.01
 // on the RelWithDebInfo build with the dummy drivers: "Collected" divided by
-// the frames played (printed last): 522,455,781 / 400, about 1.31 million
-// instructions a frame (attempt set-up included). 81 % of it is SDL's
+// the frames played (printed last): 522,569,810 / 400, about 1.31 million
+// instructions a frame (attempt set-up included). The attempt is recorded as
+// a ride, as in play; without the recorder the count was 522,296,076: it
+// costs about 700 instructions a frame (0.05 %). 81 % of it is SDL's
 // colour-keyed blitting, 9 % the sky and ground fills, 5 % the projection.
 // Natively (2.6 GHz, shared machine) about 11,000 frames a second.
 //
@@ -25,6 +27,7 @@
 #include "harness.h"
 #include "io.h"
 #include "level.h"
+#include "platform.h"
 #include "sound.h"
 
 extern "C" {
@@ -65,7 +68,11 @@ void PlayOneAttempt() {
     if (updates == kFrames - 1) harness::Press(9);
   });
   LEVELINFO level{0, 16, 100};
+  // Recorded as every game is: the recorder's cost is part of the frame's.
+  PLATRideArm();
+  PLATRideStart();
   LEVELRun(&level);
+  PLATRideEnd();
   counting = false;
   harness::Stop();
 }
