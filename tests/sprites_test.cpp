@@ -65,7 +65,7 @@ TEST(SpritesTest, SamplesAreRotatedAndMappedOntoTheCell) {
     SDL_Surface *surface = NewSurface(64, 64);
     painter::SPRSetDraw(surface, &cell, c.angle);
     EXPECT_EQ(_Step, 25);
-    painter::_SPRPlot(c.x, c.y, SDL_MapRGB(surface->format, 255, 255, 255));
+    painter::_SPRPlot<4, true>(painter::_SPRView(), c.x, c.y, SDL_MapRGB(surface->format, 255, 255, 255));
     ExpectPainted(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
       if (c.lands && x == c.column && y == c.row) return Grey(255);
       return std::nullopt;

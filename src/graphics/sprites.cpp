@@ -1,6 +1,8 @@
 #include "sprites.h"
 
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 #include "treedraw.h"
 
@@ -10,10 +12,15 @@ static SDL_Rect *_Rect;
 static int _Step;  // sampling step in model units; 0 paints nothing
 static double _Sin;
 static double _Cos;
+// The shades of the colours the cell's shapes have used so far.
+static const int kShadeSets = 8;
+static TREESHADES _Shades[kShadeSets];
+static int _ShadeCount;
 
 void SPRSetDraw(SDL_Surface *target, SDL_Rect *cell, int angle) {
   _Surface = target;
   _Rect = cell;
+  _ShadeCount = 0;
   // About two samples per pixel along each axis, so rotated shapes have no
   // holes. An empty cell gets no samples; a cell over 2048 wide and high
   // together still gets one per model unit rather than a step of 0.
@@ -29,51 +36,160 @@ void SPRSetDraw(SDL_Surface *target, SDL_Rect *cell, int angle) {
   _Sin = std::sin(-a);
 }
 
-// Rotates one model-space sample and fills the pixel it lands on.
-static void _SPRPlot(int x, int y, Uint32 colour) {
-  int u = static_cast<int>(_Cos * x - _Sin * y);
-  int v = static_cast<int>(_Sin * x + _Cos * y);
+// Everything a shape's sample loop reads, copied out of the statics: the
+// pixel writes cannot change a local, so it stays in registers.
+struct _SPRVIEW {
+  double cos, sin;
+  int left, top, width, height;  // the cell
+  int step;
+  TREEPIXELS to;
+  Uint8 *origin;  // the cell's top left pixel, when every sample lands inside the clip rectangle
+};
+
+static inline _SPRVIEW _SPRView(void) {
+  _SPRVIEW view{_Cos, _Sin, _Rect->x, _Rect->y, _Rect->w, _Rect->h, _Step, TREEPixelsOf(_Surface), nullptr};
+  // Samples land from the cell's top left corner to one pixel beyond its
+  // bottom right one.
+  const TREEPIXELS &to = view.to;
+  if (view.left >= to.left && view.top >= to.top && view.left + view.width < to.left + to.width &&
+      view.top + view.height < to.top + to.height && view.left + view.width <= 32767 &&
+      view.top + view.height <= 32767) {
+    view.origin = to.pixels + view.top * to.pitch + view.left * to.bytes;
+  }
+  return view;
+}
+
+// Rotates one model-space sample (x, y), also given as its four products
+// with the cosine and the sine, and fills the pixel it lands on (a pixel off
+// the surface is dropped). The callers work out a product once per row or
+// column. Compiled for one pixel width, for cells whose samples all land
+// inside the clip rectangle (kClip false: view.origin is set) or not, and
+// for upright shapes: with a cosine of exactly 1 and a sine of 0 the
+// rotation gives x and y back unchanged.
+template <int kBytes, bool kClip, bool kUpright>
+static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, double cosX, double sinX, double cosY,
+                              double sinY, Uint32 colour) {
+  int u = kUpright ? x : static_cast<int>(cosX - sinY);
+  int v = kUpright ? y : static_cast<int>(sinX + cosY);
   if (u > 1024 || u < -1024 || v > 1024 || v < -1024) return;
-  SDL_Rect pixel;
-  pixel.x = static_cast<Sint16>(_Rect->x + ((u + 1024) * _Rect->w) / 2048);
-  pixel.y = static_cast<Sint16>(_Rect->y + ((v + 1024) * _Rect->h) / 2048);
-  pixel.w = 1;
-  pixel.h = 1;
-  SDL_FillRect(_Surface, &pixel, colour);
+  // u + 1024 and v + 1024 are 0 to 2048: the unsigned division is the same.
+  int across = static_cast<int>(static_cast<unsigned>((u + 1024) * view.width) / 2048u);
+  int down = static_cast<int>(static_cast<unsigned>((v + 1024) * view.height) / 2048u);
+  if (kClip) {
+    TREEPlot<kBytes>(view.to, static_cast<Sint16>(view.left + across), static_cast<Sint16>(view.top + down), colour);
+  } else {
+    TREEStorePixel(view.origin + down * view.to.pitch + across * kBytes, kBytes, colour);
+  }
+}
+
+template <int kBytes, bool kClip>
+static inline void _SPRPlot(const _SPRVIEW &view, int x, int y, Uint32 colour) {
+  _SPRPlotAt<kBytes, kClip, false>(view, x, y, view.cos * x, view.sin * x, view.cos * y, view.sin * y, colour);
+}
+
+// Calls paint(bytes, clip, upright) with the target's pixel width, whether
+// the cell needs clipping and whether the shape is upright as compile-time
+// constants, so that each sample loop is compiled for its case.
+template <typename Paint>
+static void _SPRCompiledFor(const _SPRVIEW &view, Paint paint) {
+  auto width = [&](auto clip, auto upright) {
+    switch (view.to.bytes) {
+      case 1: paint(std::integral_constant<int, 1>{}, clip, upright); break;
+      case 2: paint(std::integral_constant<int, 2>{}, clip, upright); break;
+      case 3: paint(std::integral_constant<int, 3>{}, clip, upright); break;
+      default: paint(std::integral_constant<int, 4>{}, clip, upright); break;
+    }
+  };
+  auto clipped = [&](auto upright) {
+    if (view.origin != nullptr) {
+      width(std::false_type{}, upright);
+    } else {
+      width(std::true_type{}, upright);
+    }
+  };
+  if (view.cos == 1.0 && view.sin == 0.0) {
+    clipped(std::true_type{});
+  } else {
+    clipped(std::false_type{});
+  }
+}
+
+// The shades of a colour in the cell being painted, shared by its shapes.
+static TREESHADES *_SPRShades(int red, int green, int blue) {
+  for (int k = 0; k < _ShadeCount; k++) {
+    TREESHADES &shades = _Shades[k];
+    if (shades.red == red && shades.green == green && shades.blue == blue) return &shades;
+  }
+  // A cell uses a handful of colours; should one use more, the last is reused.
+  if (_ShadeCount < kShadeSets) _ShadeCount++;
+  TREESHADES *shades = &_Shades[_ShadeCount - 1];
+  TREEShadesOf(shades, _Surface, red, green, blue);
+  return shades;
 }
 
 // Wide rectangles are lit a third of the way down, others two thirds of the
-// way to the right.
-static void _SPRRect(int x, int y, int w, int h, int red, int green, int blue) {
-  if (_Step < 1) return;
-  for (int i = 0; i < w; i += _Step) {
-    for (int j = 0; j < h; j += _Step) {
-      Uint32 colour;
-      if (w > h) {
-        colour = TREEGetColour(_Surface, j - h / 3, (2 * h) / 3, red, green, blue);
-      } else {
-        colour = TREEGetColour(_Surface, i - (2 * w) / 3, (2 * w) / 3, red, green, blue);
-      }
-      _SPRPlot(x + i, y + j, colour);
+// way to the right. The shade follows one axis only, so it is worked out
+// once per step along that axis.
+template <int kBytes, bool kClip, bool kUpright>
+static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, int w, int h) {
+  const int step = view.step;
+  if (w > h) {
+    std::vector<Uint32> rowShade;
+    for (int j = 0; j < h; j += step) rowShade.push_back(TREEShade(shades, j - h / 3, (2 * h) / 3));
+    for (int i = 0; i < w; i += step) {
+      const double cosX = view.cos * (x + i), sinX = view.sin * (x + i);
+      const Uint32 *colour = rowShade.data();
+      for (int j = 0; j < h; j += step)
+        _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX, view.cos * (y + j),
+                                            view.sin * (y + j), *colour++);
+    }
+  } else {
+    for (int i = 0; i < w; i += step) {
+      const double cosX = view.cos * (x + i), sinX = view.sin * (x + i);
+      const Uint32 colour = TREEShade(shades, i - (2 * w) / 3, (2 * w) / 3);
+      for (int j = 0; j < h; j += step)
+        _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX, view.cos * (y + j),
+                                            view.sin * (y + j), colour);
     }
   }
 }
 
 // A ball lit from the upper right, filled row by row.
-static void _SPREllipse(int cx, int cy, int rx, int ry, int red, int green, int blue) {
-  if (_Step < 1) return;
-  for (int j = -ry; j < ry; j += _Step) {
+template <int kBytes, bool kClip, bool kUpright>
+static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int cy, int rx, int ry) {
+  const int step = view.step;
+  for (int j = -ry; j < ry; j += step) {
     int half = static_cast<int>(std::sqrt(static_cast<double>(ry * ry - j * j)));
     half = (half * rx) / ry;
-    for (int i = -half; i < half; i += _Step) {
+    const double cosY = view.cos * (cy + j), sinY = view.sin * (cy + j);
+    for (int i = -half; i < half; i += step) {
       // The highlight's horizontal offset is ry / 3 on purpose: the distance
       // is measured on the vertical radius' scale.
       int a = ((i - ry / 3) * ry) / rx;
       int b = j + ry / 3;
       int d = static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b)));
-      _SPRPlot(cx + i, cy + j, TREEGetColour(_Surface, d, 2 * ry, red, green, blue));
+      _SPRPlotAt<kBytes, kClip, kUpright>(view, cx + i, cy + j, view.cos * (cx + i), view.sin * (cx + i), cosY,
+                                          sinY, TREEShade(shades, d, 2 * ry));
     }
   }
+}
+
+static void _SPRRect(int x, int y, int w, int h, int red, int green, int blue) {
+  if (_Step < 1) return;
+  TREESHADES *shades = _SPRShades(red, green, blue);
+  const _SPRVIEW view = _SPRView();
+  _SPRCompiledFor(view, [&](auto bytes, auto clip, auto upright) {
+    _SPRRectIn<bytes(), clip(), upright()>(view, shades, x, y, w, h);
+  });
+}
+
+static void _SPREllipse(int cx, int cy, int rx, int ry, int red, int green, int blue) {
+  if (_Step < 1) return;
+  TREESHADES *shades = _SPRShades(red, green, blue);
+  const _SPRVIEW view = _SPRView();
+  _SPRCompiledFor(view, [&](auto bytes, auto clip, auto upright) {
+    _SPREllipseIn<bytes(), clip(), upright()>(view, shades, cx, cy, rx, ry);
+  });
 }
 
 void SPRDrawPlayer(void) {

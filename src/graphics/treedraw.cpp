@@ -1,24 +1,58 @@
 #include "treedraw.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 
 #include "globals.h"
 
-Uint32 TREEGetColour(SDL_Surface *target, int offset, int range, int red, int green, int blue) {
+static Uint32 _TREEMap(SDL_Surface *target, int level, int red, int green, int blue) {
   if (target == nullptr) GLOError(74, "treedraw");
-  // A shape one unit across has no room to fade: keep it at its highlight
-  // brightness instead of dividing by zero.
-  if (range < 1) range = 1;
-  // 64 bits so that no distance, however far, wraps back into a bright shade.
-  long long distance = std::llabs(static_cast<long long>(offset));
-  long long shade = (distance * 70) / range + 30;
-  if (shade > 100) shade = 100;
-  int level = static_cast<int>(100 - shade);
   Uint8 r = static_cast<Uint8>((red * level) / 100);
   Uint8 g = static_cast<Uint8>((green * level) / 100);
   Uint8 b = static_cast<Uint8>((blue * level) / 100);
   return SDL_MapRGB(target->format, r, g, b);
+}
+
+Uint32 TREEGetColour(SDL_Surface *target, int offset, int range, int red, int green, int blue) {
+  return _TREEMap(target, TREELevel(offset, range), red, green, blue);
+}
+
+void TREEShadesOf(TREESHADES *shades, SDL_Surface *target, int red, int green, int blue) {
+  shades->target = target;
+  shades->red = red;
+  shades->green = green;
+  shades->blue = blue;
+  std::memset(shades->known, 0, sizeof shades->known);
+}
+
+Uint32 TREEMapShade(TREESHADES *shades, int level) {
+  shades->colour[level] = _TREEMap(shades->target, level, shades->red, shades->green, shades->blue);
+  shades->known[level] = true;
+  return shades->colour[level];
+}
+
+void TREEFillColumn(SDL_Surface *target, int x, int y, int height, Uint32 colour) {
+  const TREEPIXELS to = TREEPixelsOf(target);
+  if (x < to.left || x >= to.left + to.width) return;
+  int top = y > to.top ? y : to.top;
+  int bottom = y + height;
+  if (bottom > to.top + to.height) bottom = to.top + to.height;
+  Uint8 *pixel = to.pixels + top * to.pitch + x * to.bytes;
+  // One loop per pixel width, so that the store is chosen once per column.
+  switch (to.bytes) {
+    case 1:
+      for (int row = top; row < bottom; row++, pixel += to.pitch) TREEStorePixel(pixel, 1, colour);
+      break;
+    case 2:
+      for (int row = top; row < bottom; row++, pixel += to.pitch) TREEStorePixel(pixel, 2, colour);
+      break;
+    case 3:
+      for (int row = top; row < bottom; row++, pixel += to.pitch) TREEStorePixel(pixel, 3, colour);
+      break;
+    default:
+      for (int row = top; row < bottom; row++, pixel += to.pitch) TREEStorePixel(pixel, 4, colour);
+      break;
+  }
 }
 
 // Half-chord of a circle of the given radius at column i: how much a column
@@ -32,12 +66,7 @@ static int _TreeRound(int radius, int i) {
 // negative height would wrap into a column tens of thousands of pixels long.
 static void _TreeColumn(SDL_Surface *target, int x, int y, int height, Uint32 colour) {
   if (height <= 0) return;
-  SDL_Rect column;
-  column.x = static_cast<Sint16>(x);
-  column.y = static_cast<Sint16>(y);
-  column.w = 1;
-  column.h = static_cast<Uint16>(height);
-  SDL_FillRect(target, &column, colour);
+  TREEFillColumn(target, static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(height), colour);
 }
 
 static void _TreeDraw(SDL_Surface *target, SDL_Rect *cell) {
