@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "cells.h"
 #include "draw.h"
 #include "globals.h"
 #include "harness.h"
@@ -32,6 +33,7 @@ class DrawTest : public ScreenTest {
       }
     }
     Glo.treeCount = 0;
+    CELLMake();
   }
 
   void Fill(SDL_Rect rect, Rgb colour) {
@@ -134,6 +136,7 @@ TEST_F(DrawTest, NearestTreeSizeWinsAndTheFirstOfATie) {
     SCOPED_TRACE(testing::Message() << "sizes " << c.size0 << ", " << c.size1);
     Glo.treeHeight[0] = c.size0;
     Glo.treeHeight[1] = c.size1;
+    CELLMake();
     SDL_FillRect(screen_, nullptr, 0);
     OBJECT tree = Object(OBJ_TREE, 0, 512);  // projects to (160, 127), size 21
     DRAWObject(&tree);
@@ -155,6 +158,7 @@ TEST_F(DrawTest, TreeCellAboveTheSheetIsCutAndStandsOnItsFoot) {
   Fill(SDL_Rect{1232, 0, 42, 240}, body);
   Fill(SDL_Rect{1232, 0, 42, 1}, top);
   Fill(SDL_Rect{1232, 239, 42, 1}, foot);
+  CELLMake();
   OBJECT tree = Object(OBJ_TREE, 0, 0);  // projects to (160, 240)
   DRAWObject(&tree);
   // Blitted from sheet row 0 with height 240 to x 139..180, y 0..239.

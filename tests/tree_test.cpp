@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cells.h"
 #include "draw.h"
 #include "globals.h"
 #include "harness.h"
@@ -49,6 +50,7 @@ class TreeTest : public ScreenTest {
     Glo.treeRect[0] = SDL_Rect{320, 200, 4, 40};
     Glo.collide = 11;
     Glo.precision = 100;
+    CELLMake();
     memset(&forest_, 0, sizeof forest_);
   }
 

@@ -3,7 +3,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "cells.h"
 #include "globals.h"
 #include "platform.h"
 
@@ -18,6 +20,32 @@ static int _DRAWToInt(double value) {
   return static_cast<int>(value);
 }
 
+// Fills a rectangle of one colour as SDL_FillRect does (clipped in place to
+// the clip rectangle), but fills only its first row and copies that row
+// down: SDL fills every row pixel by pixel, and the landscape is most of a
+// frame.
+static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
+  const SDL_Rect &clip = surface->clip_rect;
+  int left = rect->x > clip.x ? rect->x : clip.x;
+  int right = rect->x + rect->w < clip.x + clip.w ? rect->x + rect->w : clip.x + clip.w;
+  int top = rect->y > clip.y ? rect->y : clip.y;
+  int bottom = rect->y + rect->h < clip.y + clip.h ? rect->y + rect->h : clip.y + clip.h;
+  rect->x = static_cast<Sint16>(left);
+  rect->w = static_cast<Uint16>(right > left ? right - left : 0);
+  rect->y = static_cast<Sint16>(top);
+  rect->h = static_cast<Uint16>(bottom > top ? bottom - top : 0);
+  if (rect->w == 0 || rect->h == 0) return;
+  const SDL_Rect band = *rect;
+  SDL_Rect first = band;
+  first.h = 1;
+  SDL_FillRect(surface, &first, colour);
+  if (SDL_LockSurface(surface) < 0) return;
+  const int bytes = surface->format->BytesPerPixel;
+  Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * surface->pitch + band.x * bytes;
+  for (int row = 1; row < band.h; row++) std::memcpy(firstRow + row * surface->pitch, firstRow, band.w * bytes);
+  SDL_UnlockSurface(surface);
+}
+
 void DRAWLandscape(int night, int brightness) {
   SDL_Surface *surface = Glo.surface;
   SDL_Rect rect;
@@ -27,12 +55,12 @@ void DRAWLandscape(int night, int brightness) {
   rect.w = surface->w;
   rect.h = skyHeight;
   int sky = GLOWrap((night ? 0LL : 255LL) * brightness / 100);
-  SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(sky), static_cast<Uint8>(sky)));
+  _DRAWBand(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(sky), static_cast<Uint8>(sky)));
 
   rect.y = skyHeight;
   rect.h = surface->h - skyHeight;
   int ground = night ? GLOWrap(2LL * brightness / 3) : GLOWrap(3LL * brightness / 2);
-  SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(ground), 0));
+  _DRAWBand(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(ground), 0));
 }
 
 void DRAWTranslate(int *x, int *z, int *size) {
@@ -67,27 +95,15 @@ static void _DRAWObject(int kind, int screenX, int screenY, int size, int z) {
     kind = OBJ_BIKE;
   }
 
-  SDL_Rect source = {0, 0, 0, 0};
+  const CELL *cell = nullptr;
   SDL_Rect target = {0, 0, 0, 0};
   switch (kind) {
     case OBJ_TREE: {
-      long long best = 1000;
-      for (int i = 0; i < Glo.treeCount; i++) {
-        long long difference = static_cast<long long>(size) - Glo.treeHeight[i];
-        if (difference < 0) difference = -difference;
-        if (difference < best) {
-          best = difference;
-          source = Glo.treeRect[i];
-        }
-      }
-      if (best == 1000) GLOError(113, kModule);
-      // The tallest cells start above the sheet: keep only the part inside it.
-      if (source.y < 0) {
-        source.h = static_cast<Uint16>(source.h + source.y);
-        source.y = 0;
-      }
-      target.x = static_cast<Sint16>(static_cast<long long>(screenX) - source.w / 2);
-      target.y = static_cast<Sint16>(static_cast<long long>(screenY) - source.h);
+      int index = CELLTreeForSize(size);
+      if (index < 0) GLOError(113, kModule);
+      cell = CELLTree(index);
+      target.x = static_cast<Sint16>(static_cast<long long>(screenX) - cell->rect.w / 2);
+      target.y = static_cast<Sint16>(static_cast<long long>(screenY) - cell->rect.h);
       break;
     }
     case OBJ_MISSILE:
@@ -104,15 +120,15 @@ static void _DRAWObject(int kind, int screenX, int screenY, int size, int z) {
       }
       if (index < 0) index = 0;
       if (index > 7) index = 7;
-      GLOGetSpriteRect(kind, static_cast<int>(index), &source);
-      target.x = static_cast<Sint16>(static_cast<long long>(screenX) - source.w / 2);
-      target.y = static_cast<Sint16>(static_cast<long long>(screenY) - source.h / 2);
+      cell = CELLSprite(kind, static_cast<int>(index));
+      target.x = static_cast<Sint16>(static_cast<long long>(screenX) - cell->rect.w / 2);
+      target.y = static_cast<Sint16>(static_cast<long long>(screenY) - cell->rect.h / 2);
       break;
     }
     default:
       GLOError(144, kModule);
   }
-  SDL_UpperBlit(Glo.sprites, &source, Glo.surface, &target);
+  CELLBlit(cell, Glo.surface, &target);
 }
 
 void DRAWObject(OBJECT *object) {

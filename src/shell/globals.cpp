@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cells.h"
 #include "font.h"
 #include "platform.h"
 #include "sprites.h"
@@ -174,6 +175,9 @@ void GLOInitialise(int argc, char **argv) {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_JoystickOpen(0);
 
+  // The painters write straight into the sheet's pixels: one lock for them
+  // all (a software surface always locks).
+  SDL_LockSurface(sheet);
   printf("Creating %d different size trees.\n", Glo.treeCount);
   TREEDraw(sheet);
 
@@ -224,6 +228,10 @@ void GLOInitialise(int argc, char **argv) {
     cell.y += inset;
     FONTChar(sheet, &cell, white, '0' + k);
   }
+  SDL_UnlockSurface(sheet);
+
+  // Play draws from run-length copies of the cells.
+  CELLMake();
 }
 
 void GLOGetSpriteRect(int kind, int size, SDL_Rect *rect) {

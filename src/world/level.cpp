@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "cells.h"
 #include "draw.h"
 #include "font.h"
 #include "globals.h"
@@ -80,13 +81,10 @@ static void _LEVELDrawScore(void) {
   snprintf(digits, sizeof digits, "%06d", shown);
   const SDL_Rect &zero = Glo.digitRect[0];
   for (int i = 0; i < 6; i++) {
-    SDL_Rect source = Glo.digitRect[digits[i] - '0'];
     SDL_Rect cell;
     cell.x = static_cast<Sint16>(zero.w * i + 10);
     cell.y = static_cast<Sint16>(Glo.display->h - zero.h - 10);
-    cell.w = source.w;
-    cell.h = source.h;
-    SDL_UpperBlit(Glo.sprites, &source, Glo.surface, &cell);
+    CELLBlit(CELLDigit(digits[i] - '0'), Glo.surface, &cell);
   }
 }
 
@@ -94,13 +92,10 @@ static void _LEVELDrawScore(void) {
 // bars do not jump, with the lower 30 % below the screen edge.
 static void _LEVELDrawPlayer(int steer) {
   const SDL_Rect &straight = Glo.playerRect[0];
-  SDL_Rect source = Glo.playerRect[steer + 1];
   SDL_Rect cell;
   cell.x = static_cast<Sint16>(Glo.display->w / 2 - straight.w / 2);
   cell.y = static_cast<Sint16>(Glo.display->h - (straight.h * 70) / 100);
-  cell.w = source.w;
-  cell.h = source.h;
-  SDL_UpperBlit(Glo.sprites, &source, Glo.display, &cell);
+  CELLBlit(CELLPlayer(steer + 1), Glo.display, &cell);
 }
 
 static void _LEVELPlay(Mix_Chunk *chunk) { Mix_PlayChannelTimed(-1, chunk, 0, -1); }
