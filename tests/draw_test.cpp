@@ -70,6 +70,7 @@ TEST_F(DrawTest, LandscapeSplitsSkyAndGroundAtFortyPercent) {
       EXPECT_EQ(At(x, 96), c.ground);
       EXPECT_EQ(At(x, 239), c.ground);
     }
+    ExpectPicture(screen_, [&](int, int y) { return y < 96 ? c.sky : c.ground; });
   }
 }
 

@@ -215,4 +215,41 @@ TEST(SpritesTest, CellsBeyondTwoThousandUnitsSampleEveryUnit) {
   SDL_FreeSurface(surface);
 }
 
+// A cell whose samples may land off the surface is painted with clipping,
+// one wholly inside without: the pixels must not tell them apart. The same
+// rider and handlebars, at an angle and upright, are painted into a cell in
+// the middle of a large surface and into one in the bottom right corner of
+// a surface just its size (samples land one pixel beyond the cell there).
+TEST(SpritesTest, CellsAtTheSurfaceEdgeArePaintedAsInsideIt) {
+  struct Case {
+    const char *name;
+    int angle;
+    void (*paint)();
+  };
+  const Case cases[] = {{"rider at 20 degrees", 20, painter::SPRDrawBike},
+                        {"upright rider", 0, painter::SPRDrawBike},
+                        {"handlebars at -15 degrees", -15, painter::SPRDrawPlayer},
+                        {"missile", 0, painter::SPRDrawMissile}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SDL_Surface *large = NewSurface(80, 70);
+    SDL_Surface *tight = NewSurface(37, 29);
+    SDL_Rect middle{20, 15, 37, 29};
+    SDL_Rect corner{0, 0, 37, 29};
+    painter::SPRSetDraw(large, &middle, c.angle);
+    c.paint();
+    painter::SPRSetDraw(tight, &corner, c.angle);
+    c.paint();
+    int painted = 0;
+    ExpectPicture(tight, [&](int x, int y) {
+      harness::Rgb want = harness::Pixel(large, 20 + x, 15 + y);
+      painted += !(want == kBackground);
+      return want;
+    });
+    EXPECT_GT(painted, 200);
+    SDL_FreeSurface(large);
+    SDL_FreeSurface(tight);
+  }
+}
+
 }  // namespace
