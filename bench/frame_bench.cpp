@@ -8,12 +8,13 @@
 //   valgrind --tool=callgrind --toggle-collect='LEVELRun*' \
 //     build/frame_bench --benchmark_min_time=0.01
 // on the RelWithDebInfo build with the dummy drivers: "Collected" divided by
-// the frames played (printed last): 522,569,810 / 400, about 1.31 million
-// instructions a frame (attempt set-up included). The attempt is recorded as
-// a ride, as in play; without the recorder the count was 522,296,076: it
-// costs about 700 instructions a frame (0.05 %). 81 % of it is SDL's
-// colour-keyed blitting, 9 % the sky and ground fills, 5 % the projection.
-// Natively (2.6 GHz, shared machine) about 11,000 frames a second.
+// the frames played (printed last). bench/instructions.sh runs it (and the
+// start-up counts) and does the division: 171,965,379 / 400, about 0.43
+// million instructions a frame (attempt set-up included), down from
+// 522,311,444 / 400 (1.31 million) when every cell was blitted from the
+// colour-keyed sheet. Three quarters of it is now SDL's run-length blit of
+// the cells' copies. The attempt is recorded as a ride, as in play (about
+// 700 instructions a frame).
 //
 // Heap use: malloc, calloc, realloc and free are counted while frames run
 // (from the third picture of an attempt to the third-last); "mallocs/frame"

@@ -1,15 +1,19 @@
-// Time to build the sprite sheet (options, video mode, layout, every painter).
+// Time to build the sprite sheet (options, video mode, layout, every
+// painter, the run-length copies of the cells), and the heap the copies hold.
 //
-// Instructions for one whole GLOInitialise (SDL start-up, video mode, sheet
-// layout and every painter), counted with
+// Instructions for one whole GLOInitialise, counted with
 //   valgrind --tool=callgrind --toggle-collect='GLOInitialise*' \
 //     build/sheetshot /tmp/s.bmp [--xscreen 1280 --yscreen 960]
-// on the RelWithDebInfo build with the dummy drivers ("Collected" line):
-//   320 x 240:   32,755,608 instructions
-//   1280 x 960: 739,111,271 instructions
-// Each benchmark iteration also reopens the video mode; the painting of the
-// sheet dominates, and it grows with the sheet's area.
+// on the RelWithDebInfo build with the dummy drivers ("Collected" line;
+// bench/instructions.sh runs both):
+//   320 x 240:    11,685,140 instructions (32,755,953 with a fill call per
+//                 painted pixel and a mapping per shade, and no copies)
+//   1280 x 960:  177,929,656 instructions (739,111,665)
+// At 320 x 240 a third of it is SDL encoding the copies (20 instructions a
+// pixel of the 195,000 in the cells); the rest is mostly the sprite
+// painter's samples. Each BuildSheet iteration also reopens the video mode.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cells.h"
 #include "globals.h"
 
 static void BuildSheet(benchmark::State &state) {
@@ -35,6 +40,34 @@ static void BuildSheet(benchmark::State &state) {
   }
 }
 BENCHMARK(BuildSheet)->Args({320, 240})->Args({1280, 960})->Unit(benchmark::kMillisecond);
+
+static size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Making the run-length copies of the cells (part of every start-up above),
+// and the heap they hold once made: their surfaces, formats, blit maps and
+// run-length data ("cell_bytes"), beside the sheet's pixels ("sheet_bytes").
+static void MakeCells(benchmark::State &state) {
+  std::vector<std::string> args = {"sheet_bench", "--xscreen", std::to_string(state.range(0)),
+                                   "--yscreen", std::to_string(state.range(1))};
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  GLOInitialise(static_cast<int>(args.size()), argv.data());
+  size_t cellBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CELLFree();
+    size_t before = HeapInUse();
+    state.ResumeTiming();
+    CELLMake();
+    cellBytes = HeapInUse() - before;
+  }
+  state.counters["cell_bytes"] = static_cast<double>(cellBytes);
+  state.counters["sheet_bytes"] = static_cast<double>(Glo.sprites->pitch) * Glo.sprites->h;
+  SDL_FreeSurface(Glo.sprites);
+  Glo.sprites = nullptr;
+}
+BENCHMARK(MakeCells)->Args({320, 240})->Args({1280, 960})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
