@@ -1,20 +1,22 @@
-// Cost of one frame of play at 320 x 240 x 16 in the heaviest scene: 100
-// trees, 16 riders and a missile in flight, the player at speed. The real
+// Cost of one frame of play at 320 x 240 x 16 (and at 1280 x 960) in the
+// heaviest scene: 100 trees, 16 riders and a missile in flight, the player
+// at speed. The real
 // LEVELRun is driven on the harness's virtual clock, so the 10 ms pacing costs
 // a few tick readings and not 10 ms; each benchmark iteration is one attempt
 // of kFrames frames.
 //
 // Instructions per frame, counted with
 //   valgrind --tool=callgrind --toggle-collect='LEVELRun*' \
-//     build/frame_bench --benchmark_min_time=0.01
+//     build/frame_bench --benchmark_min_time=0.01 --benchmark_filter=HeaviestFrame/320/240
 // on the RelWithDebInfo build with the dummy drivers: "Collected" divided by
-// the frames played (printed last). bench/instructions.sh runs it (and the
-// start-up counts) and does the division: 171,965,379 / 400, about 0.43
-// million instructions a frame (attempt set-up included), down from
-// 522,311,444 / 400 (1.31 million) when every cell was blitted from the
-// colour-keyed sheet. Three quarters of it is now SDL's run-length blit of
-// the cells' copies. The attempt is recorded as a ride, as in play (about
-// 700 instructions a frame).
+// the frames played (printed last). bench/instructions.sh runs it at both
+// sizes (and the start-up counts) and does the division:
+//   320 x 240:  171,965,379 / 400, 0.43 million a frame (1.31 million when
+//               every cell was blitted from the colour-keyed sheet)
+//   1280 x 960: 774,640,326 / 400, 1.94 million a frame (18.4 million)
+// attempt set-up included. Three quarters of it at 320 x 240 is now SDL's
+// run-length blit of the cells' copies. The attempt is recorded as a ride,
+// as in play (about 700 instructions a frame).
 //
 // Heap use: malloc, calloc, realloc and free are counted while frames run
 // (from the third picture of an attempt to the third-last); "mallocs/frame"
@@ -23,6 +25,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "globals.h"
 #include "harness.h"
@@ -79,9 +83,12 @@ void PlayOneAttempt() {
 }
 
 void HeaviestFrame(benchmark::State &state) {
-  static char name[] = "frame_bench";
-  static char *argv[] = {name, nullptr};
-  GLOInitialise(1, argv);
+  std::vector<std::string> args = {"frame_bench", "--xscreen", std::to_string(state.range(0)),
+                                   "--yscreen", std::to_string(state.range(1))};
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  GLOInitialise(static_cast<int>(args.size()), argv.data());
   missile = &laserChunk;
   hithim = &hitChunk;
   Glo.collide = 0;    // never crash
@@ -96,7 +103,7 @@ void HeaviestFrame(benchmark::State &state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(framesPlayed), benchmark::Counter::kIsRate);
   state.counters["mallocs/frame"] = kHeapCounted && framesCounted ? static_cast<double>(heapCalls) / framesCounted : -1;
 }
-BENCHMARK(HeaviestFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeaviestFrame)->Args({320, 240})->Args({1280, 960})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 # the figures the README's performance table gives:
 #   bench/instructions.sh [build-dir]    (default: build-bench)
 # Builds RelWithDebInfo into the folder, runs everything with SDL's dummy
-# drivers. Needs valgrind (apt-get install valgrind); takes a few minutes.
+# drivers. Needs valgrind (apt-get install valgrind); takes about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-bench}
@@ -18,14 +18,18 @@ collected() {  # collected <log>: the "Collected" figure of a callgrind run
   sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$1"
 }
 
-# A frame of the heaviest scene: every LEVELRun of the frame benchmark,
-# divided by the frames it played.
-valgrind --tool=callgrind --callgrind-out-file="$out/frame.cg" --toggle-collect='LEVELRun*' \
-  "$dir/frame_bench" --benchmark_min_time=0.01 >"$out/frame.txt" 2>"$out/frame.log"
-frames=$(sed -n 's/^frames played in all: \([0-9]*\)$/\1/p' "$out/frame.txt")
-mallocs=$(sed -n 's/.*mallocs\/frame=\([0-9.-]*\).*/\1/p' "$out/frame.txt" | head -1)
-total=$(collected "$out/frame.log")
-echo "frame (heaviest scene): $((total / frames)) instructions ($total over $frames frames), heap calls per frame: $mallocs"
+# A frame of the heaviest scene at each size: every LEVELRun of the frame
+# benchmark, divided by the frames it played.
+for size in 320/240 1280/960; do
+  valgrind --tool=callgrind --callgrind-out-file="$out/frame.cg" --toggle-collect='LEVELRun*' \
+    "$dir/frame_bench" --benchmark_min_time=0.01 --benchmark_filter="HeaviestFrame/$size" \
+    >"$out/frame.txt" 2>"$out/frame.log"
+  frames=$(sed -n 's/^frames played in all: \([0-9]*\)$/\1/p' "$out/frame.txt")
+  mallocs=$(sed -n 's/.*mallocs\/frame=\([0-9.-]*\).*/\1/p' "$out/frame.txt" | head -1)
+  total=$(collected "$out/frame.log")
+  echo "frame at ${size/\// x } (heaviest scene): $((total / frames)) instructions" \
+    "($total over $frames frames), heap calls per frame: $mallocs"
+done
 
 # Start-up: one whole GLOInitialise (SDL, video mode, layout, painters, cells).
 for size in "320 240" "1280 960"; do
