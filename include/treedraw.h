@@ -74,8 +74,15 @@ struct TREEPIXELS {
 
 inline TREEPIXELS TREEPixelsOf(SDL_Surface *target) {
   const SDL_Rect &clip = target->clip_rect;
-  return TREEPIXELS{static_cast<Uint8 *>(target->pixels), target->pitch, target->format->BytesPerPixel,
-                    clip.x, clip.y, clip.w, clip.h};
+  TREEPIXELS to;
+  to.pixels = static_cast<Uint8 *>(target->pixels);
+  to.pitch = target->pitch;
+  to.bytes = target->format->BytesPerPixel;
+  to.left = clip.x;
+  to.top = clip.y;
+  to.width = clip.w;
+  to.height = clip.h;
+  return to;
 }
 
 // Fills one pixel, or nothing outside the clip rectangle: the sprite

@@ -1,6 +1,8 @@
 // The run-length copies of the sheet's cells: whole levels drawn from them
 // and from the sheet itself, compared byte for byte; the copies against the
 // sheet; the tree-size table against the search it stands for.
+#include "cells.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cells.h"
 #include "draw.h"
 #include "globals.h"
 #include "harness.h"
@@ -198,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, CellsPlayTest,
     testing::Values(PlayCase{"day", {}, 0, 100, 260, true},
                     PlayCase{"day_32_bits", {"--depth", "32"}, 0, 100, 260, true},
-                    PlayCase{"night", {}, 1, 60, 200, true},
-                    PlayCase{"crash", {}, 0, 100, 0, false},
+                    PlayCase{"night", {}, 1, 60, 200, true}, PlayCase{"crash", {}, 0, 100, 0, false},
                     // Short and wide: digit cells beyond the sheet's foot.
                     PlayCase{"wide_screen", {"--xscreen", "480", "--yscreen", "90"}, 0, 100, 150, true}),
     [](const testing::TestParamInfo<PlayCase> &info) { return std::string(info.param.name); });
@@ -286,7 +286,8 @@ TEST_F(CellsTest, EveryCellIsAnEncodedCopyOfItsPartOfTheSheet) {
       ASSERT_NE(copy, nullptr);
       EXPECT_EQ(copy->w, w);
       EXPECT_EQ(copy->h, h);
-      EXPECT_EQ(copy->flags & (SDL_SRCCOLORKEY | SDL_RLEACCEL), static_cast<Uint32>(SDL_SRCCOLORKEY | SDL_RLEACCEL));
+      EXPECT_EQ(copy->flags & (SDL_SRCCOLORKEY | SDL_RLEACCEL),
+                static_cast<Uint32>(SDL_SRCCOLORKEY | SDL_RLEACCEL));
       EXPECT_EQ(copy->format->colorkey, Glo.transparent);
       EXPECT_EQ(copy->format->BitsPerPixel, sheet->format->BitsPerPixel);
       EXPECT_EQ(copy->format->Rmask, sheet->format->Rmask);
@@ -296,7 +297,8 @@ TEST_F(CellsTest, EveryCellIsAnEncodedCopyOfItsPartOfTheSheet) {
       ASSERT_EQ(SDL_LockSurface(copy), 0);
       int wrongRows = 0;
       for (int y = 0; y < h; y++) {
-        const Uint8 *want = static_cast<const Uint8 *>(sheet->pixels) + (rect.y + y) * sheet->pitch + rect.x * bytes;
+        const Uint8 *want =
+            static_cast<const Uint8 *>(sheet->pixels) + (rect.y + y) * sheet->pitch + rect.x * bytes;
         const Uint8 *got = static_cast<const Uint8 *>(copy->pixels) + y * copy->pitch;
         wrongRows += memcmp(want, got, w * bytes) != 0;
       }
@@ -344,7 +346,9 @@ int Mismatches() {
   int wrong = 0;
   for (int size = -1200; size <= 1300; size++) {
     if (CELLTreeForSize(size) == SearchedTree(size)) continue;
-    if (++wrong <= 5) ADD_FAILURE() << "size " << size << ": " << CELLTreeForSize(size) << ", searched " << SearchedTree(size);
+    if (++wrong <= 5)
+      ADD_FAILURE() << "size " << size << ": " << CELLTreeForSize(size) << ", searched "
+                    << SearchedTree(size);
   }
   return wrong;
 }

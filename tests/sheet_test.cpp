@@ -65,12 +65,13 @@ TEST_P(SheetTest, EveryPixelAsPainted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, SheetTest,
-    testing::Values(SheetCase{"w320x240", {}, 1280, 240, 2, 0xc7c1711bae4f17a2},
-                    SheetCase{"w1280x960", {"--xscreen", "1280", "--yscreen", "960"}, 5120, 960, 2, 0x27d249601af3ec7},
-                    // The other pixel widths the painters write.
-                    SheetCase{"w320x240_depth8", {"--depth", "8"}, 1280, 240, 1, 0x156ed4086987e325},
-                    SheetCase{"w320x240_depth24", {"--depth", "24"}, 1280, 240, 3, 0x3ab0c6de777d34a1},
-                    SheetCase{"w320x240_depth32", {"--depth", "32"}, 1280, 240, 4, 0xfe7282818a6ce23f}),
+    testing::Values(
+        SheetCase{"w320x240", {}, 1280, 240, 2, 0xc7c1711bae4f17a2},
+        SheetCase{"w1280x960", {"--xscreen", "1280", "--yscreen", "960"}, 5120, 960, 2, 0x27d249601af3ec7},
+        // The other pixel widths the painters write.
+        SheetCase{"w320x240_depth8", {"--depth", "8"}, 1280, 240, 1, 0x156ed4086987e325},
+        SheetCase{"w320x240_depth24", {"--depth", "24"}, 1280, 240, 3, 0x3ab0c6de777d34a1},
+        SheetCase{"w320x240_depth32", {"--depth", "32"}, 1280, 240, 4, 0xfe7282818a6ce23f}),
     [](const testing::TestParamInfo<SheetCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -124,7 +124,8 @@ void CELLMake(void) {
     }
   }
   for (int digit = 0; digit < 10; digit++) _CELLCopy(&_Digits[digit], Glo.digitRect[digit]);
-  for (int size = 0; size < CELL_SIZES; size++) _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
+  for (int size = 0; size < CELL_SIZES; size++)
+    _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
   _CELLEncode();
 }
 

@@ -42,7 +42,8 @@ static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   if (SDL_LockSurface(surface) < 0) return;
   const int bytes = surface->format->BytesPerPixel;
   Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * surface->pitch + band.x * bytes;
-  for (int row = 1; row < band.h; row++) std::memcpy(firstRow + row * surface->pitch, firstRow, band.w * bytes);
+  for (int row = 1; row < band.h; row++)
+    std::memcpy(firstRow + row * surface->pitch, firstRow, band.w * bytes);
   SDL_UnlockSurface(surface);
 }
 

@@ -1,7 +1,6 @@
 #include "sprites.h"
 
 #include <cmath>
-#include <type_traits>
 #include <vector>
 
 #include "treedraw.h"
@@ -76,7 +75,8 @@ static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, double cosX, d
   int across = static_cast<int>(static_cast<unsigned>((u + 1024) * view.width) / 2048u);
   int down = static_cast<int>(static_cast<unsigned>((v + 1024) * view.height) / 2048u);
   if (kClip) {
-    TREEPlot<kBytes>(view.to, static_cast<Sint16>(view.left + across), static_cast<Sint16>(view.top + down), colour);
+    TREEPlot<kBytes>(view.to, static_cast<Sint16>(view.left + across), static_cast<Sint16>(view.top + down),
+                     colour);
   } else {
     TREEStorePixel(view.origin + down * view.to.pitch + across * kBytes, kBytes, colour);
   }
@@ -84,33 +84,43 @@ static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, double cosX, d
 
 template <int kBytes, bool kClip>
 static inline void _SPRPlot(const _SPRVIEW &view, int x, int y, Uint32 colour) {
-  _SPRPlotAt<kBytes, kClip, false>(view, x, y, view.cos * x, view.sin * x, view.cos * y, view.sin * y, colour);
+  _SPRPlotAt<kBytes, kClip, false>(view, x, y, view.cos * x, view.sin * x, view.cos * y, view.sin * y,
+                                   colour);
 }
 
-// Calls paint(bytes, clip, upright) with the target's pixel width, whether
-// the cell needs clipping and whether the shape is upright as compile-time
-// constants, so that each sample loop is compiled for its case.
+// Calls paint.operator()<kBytes, kClip, kUpright>() for the target's pixel
+// width, whether the cell needs clipping and whether the shape is upright,
+// so that each sample loop is compiled for its case.
+template <bool kClip, bool kUpright, typename Paint>
+static void _SPRForWidth(int bytes, Paint &paint) {
+  switch (bytes) {
+    case 1:
+      paint.template operator()<1, kClip, kUpright>();
+      break;
+    case 2:
+      paint.template operator()<2, kClip, kUpright>();
+      break;
+    case 3:
+      paint.template operator()<3, kClip, kUpright>();
+      break;
+    default:
+      paint.template operator()<4, kClip, kUpright>();
+      break;
+  }
+}
+
 template <typename Paint>
 static void _SPRCompiledFor(const _SPRVIEW &view, Paint paint) {
-  auto width = [&](auto clip, auto upright) {
-    switch (view.to.bytes) {
-      case 1: paint(std::integral_constant<int, 1>{}, clip, upright); break;
-      case 2: paint(std::integral_constant<int, 2>{}, clip, upright); break;
-      case 3: paint(std::integral_constant<int, 3>{}, clip, upright); break;
-      default: paint(std::integral_constant<int, 4>{}, clip, upright); break;
-    }
-  };
-  auto clipped = [&](auto upright) {
-    if (view.origin != nullptr) {
-      width(std::false_type{}, upright);
-    } else {
-      width(std::true_type{}, upright);
-    }
-  };
-  if (view.cos == 1.0 && view.sin == 0.0) {
-    clipped(std::true_type{});
+  const bool clip = view.origin == nullptr;
+  const bool upright = view.cos == 1.0 && view.sin == 0.0;
+  if (clip && upright) {
+    _SPRForWidth<true, true>(view.to.bytes, paint);
+  } else if (clip) {
+    _SPRForWidth<true, false>(view.to.bytes, paint);
+  } else if (upright) {
+    _SPRForWidth<false, true>(view.to.bytes, paint);
   } else {
-    clipped(std::false_type{});
+    _SPRForWidth<false, false>(view.to.bytes, paint);
   }
 }
 
@@ -168,8 +178,8 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
       int a = ((i - ry / 3) * ry) / rx;
       int b = j + ry / 3;
       int d = static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b)));
-      _SPRPlotAt<kBytes, kClip, kUpright>(view, cx + i, cy + j, view.cos * (cx + i), view.sin * (cx + i), cosY,
-                                          sinY, TREEShade(shades, d, 2 * ry));
+      _SPRPlotAt<kBytes, kClip, kUpright>(view, cx + i, cy + j, view.cos * (cx + i), view.sin * (cx + i),
+                                          cosY, sinY, TREEShade(shades, d, 2 * ry));
     }
   }
 }
@@ -178,8 +188,8 @@ static void _SPRRect(int x, int y, int w, int h, int red, int green, int blue) {
   if (_Step < 1) return;
   TREESHADES *shades = _SPRShades(red, green, blue);
   const _SPRVIEW view = _SPRView();
-  _SPRCompiledFor(view, [&](auto bytes, auto clip, auto upright) {
-    _SPRRectIn<bytes(), clip(), upright()>(view, shades, x, y, w, h);
+  _SPRCompiledFor(view, [&]<int kBytes, bool kClip, bool kUpright>() {
+    _SPRRectIn<kBytes, kClip, kUpright>(view, shades, x, y, w, h);
   });
 }
 
@@ -187,8 +197,8 @@ static void _SPREllipse(int cx, int cy, int rx, int ry, int red, int green, int 
   if (_Step < 1) return;
   TREESHADES *shades = _SPRShades(red, green, blue);
   const _SPRVIEW view = _SPRView();
-  _SPRCompiledFor(view, [&](auto bytes, auto clip, auto upright) {
-    _SPREllipseIn<bytes(), clip(), upright()>(view, shades, cx, cy, rx, ry);
+  _SPRCompiledFor(view, [&]<int kBytes, bool kClip, bool kUpright>() {
+    _SPREllipseIn<kBytes, kClip, kUpright>(view, shades, cx, cy, rx, ry);
   });
 }
 
