@@ -13,6 +13,7 @@
 struct CELL {
   SDL_Rect rect;      // the part of Glo.sprites it shows
   SDL_Surface *copy;  // its pixels, run-length encoded; nullptr: drawn from the sheet
+                      // (always for a sheet that must be locked, as the browser's)
 };
 
 // Copies the cells of Glo.sprites' atlas (freeing the copies made before)

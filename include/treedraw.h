@@ -63,29 +63,30 @@ inline void TREEStorePixel(Uint8 *pixel, int bytes, Uint32 colour) {
   }
 }
 
-// A surface's pixels and clip rectangle, read once for many writes. A
-// surface that must be locked has to be locked while they are written.
+// A surface's pixels and bounds, read once for many writes. A surface that
+// must be locked has to be locked while they are written. The bounds are the
+// whole surface: our surfaces have no clip rectangle of their own (SDL_FillRect
+// clips to that), and the browser's SDL fills clip_rect with the screen's size.
 struct TREEPIXELS {
   Uint8 *pixels;
   int pitch;
   int bytes;
-  int left, top, width, height;  // the clip rectangle
+  int left, top, width, height;  // where pixels may be written
 };
 
 inline TREEPIXELS TREEPixelsOf(SDL_Surface *target) {
-  const SDL_Rect &clip = target->clip_rect;
   TREEPIXELS to;
   to.pixels = static_cast<Uint8 *>(target->pixels);
   to.pitch = target->pitch;
   to.bytes = target->format->BytesPerPixel;
-  to.left = clip.x;
-  to.top = clip.y;
-  to.width = clip.w;
-  to.height = clip.h;
+  to.left = 0;
+  to.top = 0;
+  to.width = target->w;
+  to.height = target->h;
   return to;
 }
 
-// Fills one pixel, or nothing outside the clip rectangle: the sprite
+// Fills one pixel, or nothing outside the bounds: the sprite
 // painter's sample, so inline, and compiled for one pixel width (kBytes,
 // which must be to.bytes).
 template <int kBytes>
@@ -96,7 +97,7 @@ inline void TREEPlot(const TREEPIXELS &to, int x, int y, Uint32 colour) {
 }
 
 // Fills a one-pixel-wide column straight into the target's pixels, clipped
-// to its clip rectangle the way SDL_FillRect clips (locked as for TREEPIXELS).
+// to the surface as SDL_FillRect clips (locked as for TREEPIXELS).
 void TREEFillColumn(SDL_Surface *target, int x, int y, int height, Uint32 colour);
 
 // Paints a tree into each of Glo.treeRect[0 .. Glo.treeCount - 1].

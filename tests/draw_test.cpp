@@ -24,6 +24,7 @@ class DrawTest : public ScreenTest {
     ScreenTest::SetUp();
     Uint32 key = SDL_MapRGB(sheet_->format, 32, 64, 192);
     SDL_SetColorKey(sheet_, SDL_SRCCOLORKEY, key);
+    Glo.transparent = key;
     SDL_FillRect(sheet_, nullptr, key);
     // The grid of rider and missile squares, 30 x 30 each, right of the player column.
     for (int k = 0; k < 4; k++) {

@@ -30,12 +30,12 @@ static int _CELLSearchTree(int size) {
 }
 
 // Copies the part of the sheet a blit from it would draw: the rectangle
-// clipped to the sheet's right and bottom. A cell that starts outside the
-// sheet, or has nothing inside it, keeps no copy and is drawn from the sheet;
-// so is one whose copy cannot be made.
-static void _CELLCopy(CELL *cell, SDL_Rect rect) {
-  cell->rect = rect;
-  cell->copy = nullptr;
+// clipped to the sheet's right and bottom, in the sheet's format and, when
+// the sheet is keyed, keyed with its key (Glo.transparent). A cell that
+// starts outside the sheet, or has nothing inside it, keeps no copy and is
+// drawn from the sheet; so is one whose copy cannot be made.
+static void _CELLCopy(CELL *cell) {
+  const SDL_Rect &rect = cell->rect;
   SDL_Surface *sheet = Glo.sprites;
   if (rect.x < 0 || rect.y < 0) return;
   int w = rect.w < sheet->w - rect.x ? rect.w : sheet->w - rect.x;
@@ -47,16 +47,14 @@ static void _CELLCopy(CELL *cell, SDL_Rect rect) {
                                            format->Gmask, format->Bmask, format->Amask);
   if (copy == nullptr) return;
   if (format->palette != nullptr) SDL_SetColors(copy, format->palette->colors, 0, format->palette->ncolors);
-  // Software surfaces always lock.
-  SDL_LockSurface(sheet);
+  // A software surface always locks; CELLMake holds the sheet's lock.
   SDL_LockSurface(copy);
   const int bytes = format->BytesPerPixel;
   const Uint8 *from = static_cast<const Uint8 *>(sheet->pixels) + rect.y * sheet->pitch + rect.x * bytes;
   Uint8 *to = static_cast<Uint8 *>(copy->pixels);
   for (int row = 0; row < h; row++) std::memcpy(to + row * copy->pitch, from + row * sheet->pitch, w * bytes);
   SDL_UnlockSurface(copy);
-  SDL_UnlockSurface(sheet);
-  if (sheet->flags & SDL_SRCCOLORKEY) SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, format->colorkey);
+  if (sheet->flags & SDL_SRCCOLORKEY) SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, Glo.transparent);
   cell->copy = copy;
 }
 
@@ -106,26 +104,37 @@ void CELLFree(void) {
 
 void CELLMake(void) {
   CELLFree();
+  for (int size = 0; size < CELL_SIZES; size++)
+    _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
   for (int i = 0; i < Glo.treeCount; i++) {
-    SDL_Rect rect = Glo.treeRect[i];
     // The tallest trees start above the sheet: only the part inside it is drawn.
+    SDL_Rect rect = Glo.treeRect[i];
     if (rect.y < 0) {
       rect.h = static_cast<Uint16>(rect.h + rect.y);
       rect.y = 0;
     }
-    _CELLCopy(&_Trees[i], rect);
+    _Trees[i] = CELL{rect, nullptr};
   }
-  for (int pose = 0; pose < 3; pose++) _CELLCopy(&_Players[pose], Glo.playerRect[pose]);
+  for (int pose = 0; pose < 3; pose++) _Players[pose] = CELL{Glo.playerRect[pose], nullptr};
   for (int kind = 0; kind < 4; kind++) {
     for (int size = 0; size < 8; size++) {
-      SDL_Rect rect;
-      GLOGetSpriteRect(kind, size, &rect);
-      _CELLCopy(&_Sprites[kind][size], rect);
+      _Sprites[kind][size].copy = nullptr;
+      GLOGetSpriteRect(kind, size, &_Sprites[kind][size].rect);
     }
   }
-  for (int digit = 0; digit < 10; digit++) _CELLCopy(&_Digits[digit], Glo.digitRect[digit]);
-  for (int size = 0; size < CELL_SIZES; size++)
-    _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
+  for (int digit = 0; digit < 10; digit++) _Digits[digit] = CELL{Glo.digitRect[digit], nullptr};
+
+  // A sheet that must be locked to be read (a hardware surface, the
+  // browser's canvas) keeps no copies: its blits do not compare pixel by
+  // pixel, and each lock would read a whole surface back.
+  if (SDL_MUSTLOCK(Glo.sprites)) return;
+  SDL_LockSurface(Glo.sprites);
+  for (int i = 0; i < Glo.treeCount; i++) _CELLCopy(&_Trees[i]);
+  for (CELL &cell : _Players) _CELLCopy(&cell);
+  for (auto &kind : _Sprites)
+    for (CELL &cell : kind) _CELLCopy(&cell);
+  for (CELL &cell : _Digits) _CELLCopy(&cell);
+  SDL_UnlockSurface(Glo.sprites);
   _CELLEncode();
 }
 

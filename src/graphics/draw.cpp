@@ -23,8 +23,13 @@ static int _DRAWToInt(double value) {
 // Fills a rectangle of one colour as SDL_FillRect does (clipped in place to
 // the clip rectangle), but fills only its first row and copies that row
 // down: SDL fills every row pixel by pixel, and the landscape is most of a
-// frame.
+// frame. A surface that must be locked (the browser's canvas) is left to
+// SDL, whose fill costs less there than a lock.
 static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
+  if (SDL_MUSTLOCK(surface)) {
+    SDL_FillRect(surface, rect, colour);
+    return;
+  }
   const SDL_Rect &clip = surface->clip_rect;
   int left = rect->x > clip.x ? rect->x : clip.x;
   int right = rect->x + rect->w < clip.x + clip.w ? rect->x + rect->w : clip.x + clip.w;

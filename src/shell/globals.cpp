@@ -175,8 +175,9 @@ void GLOInitialise(int argc, char **argv) {
   SDL_ShowCursor(SDL_DISABLE);
   SDL_JoystickOpen(0);
 
-  // The painters write straight into the sheet's pixels: one lock for them
-  // all (a software surface always locks).
+  // The tree and sprite painters write straight into the sheet's pixels:
+  // one lock for them all (a software surface always locks). The font fills
+  // rectangles through SDL, which wants the sheet unlocked.
   SDL_LockSurface(sheet);
   printf("Creating %d different size trees.\n", Glo.treeCount);
   TREEDraw(sheet);
@@ -207,6 +208,8 @@ void GLOInitialise(int argc, char **argv) {
     }
   }
 
+  SDL_UnlockSurface(sheet);
+
   printf("Creating digit graphics.\n");
   Uint32 black = SDL_MapRGB(sheet->format, 0, 0, 0);
   Uint32 white = SDL_MapRGB(sheet->format, 255, 255, 255);
@@ -228,7 +231,6 @@ void GLOInitialise(int argc, char **argv) {
     cell.y += inset;
     FONTChar(sheet, &cell, white, '0' + k);
   }
-  SDL_UnlockSurface(sheet);
 
   // Play draws from run-length copies of the cells.
   CELLMake();
