@@ -11,9 +11,9 @@
 // on the RelWithDebInfo build with the dummy drivers: "Collected" divided by
 // the frames played (printed last). bench/instructions.sh runs it at both
 // sizes (and the start-up counts) and does the division:
-//   320 x 240:  171,965,379 / 400, 0.43 million a frame (1.31 million when
+//   320 x 240:  171,950,920 / 400, 0.43 million a frame (1.31 million when
 //               every cell was blitted from the colour-keyed sheet)
-//   1280 x 960: 774,640,326 / 400, 1.94 million a frame (18.4 million)
+//   1280 x 960: 774,626,448 / 400, 1.94 million a frame (18.4 million)
 // attempt set-up included. Three quarters of it at 320 x 240 is now SDL's
 // run-length blit of the cells' copies. The attempt is recorded as a ride,
 // as in play (about 700 instructions a frame).
