@@ -1,9 +1,8 @@
 // Cost of one frame of play at 320 x 240 x 16 (and at 1280 x 960) in the
-// heaviest scene: 100 trees, 16 riders and a missile in flight, the player
-// at speed. The real
-// LEVELRun is driven on the harness's virtual clock, so the 10 ms pacing costs
-// a few tick readings and not 10 ms; each benchmark iteration is one attempt
-// of kFrames frames.
+// heaviest scene: 100 trees, 16 riders and a missile in flight, the player at
+// speed. The real LEVELRun is driven on the harness's virtual clock, so the
+// 10 ms pacing costs a few tick readings and not 10 ms; each benchmark
+// iteration is one attempt of kFrames frames.
 //
 // Instructions per frame, counted with
 //   valgrind --tool=callgrind --toggle-collect='LEVELRun*' \
@@ -11,9 +10,9 @@
 // on the RelWithDebInfo build with the dummy drivers: "Collected" divided by
 // the frames played (printed last). bench/instructions.sh runs it at both
 // sizes (and the start-up counts) and does the division:
-//   320 x 240:  171,950,920 / 400, 0.43 million a frame (1.31 million when
-//               every cell was blitted from the colour-keyed sheet)
-//   1280 x 960: 774,626,448 / 400, 1.94 million a frame (18.4 million)
+//   320 x 240:  172,224,462 / 400, 0.43 million a frame (522,569,810 / 400,
+//               1.31 million, when every cell was blitted from the sheet)
+//   1280 x 960: 774,899,934 / 400, 1.94 million a frame (18.4 million)
 // attempt set-up included. Three quarters of it at 320 x 240 is now SDL's
 // run-length blit of the cells' copies. The attempt is recorded as a ride,
 // as in play (about 700 instructions a frame).

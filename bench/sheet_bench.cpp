@@ -6,9 +6,9 @@
 //     build/sheetshot /tmp/s.bmp [--xscreen 1280 --yscreen 960]
 // on the RelWithDebInfo build with the dummy drivers ("Collected" line;
 // bench/instructions.sh runs both):
-//   320 x 240:    11,619,384 instructions (32,755,953 with a fill call per
+//   320 x 240:    11,619,528 instructions (32,755,953 with a fill call per
 //                 painted pixel and a mapping per shade, and no copies)
-//   1280 x 960:  175,720,628 instructions (739,111,665)
+//   1280 x 960:  175,720,629 instructions (739,111,665)
 // At 320 x 240 a third of it is SDL encoding the copies (20 instructions a
 // pixel of the 195,000 in the cells); the rest is mostly the sprite
 // painter's samples. Each BuildSheet iteration also reopens the video mode.
