@@ -12,7 +12,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '..');
 const folder = resolve(process.argv[2] || join(source, 'build-web'));
 
-// The aim is 1 s. The title takes 0.4 to 0.8 s here (more while other builds
+// The aim is 1 s. The title takes 0.4 to 1 s here (more while other builds
 // run), so the test holds the page to 3 s and prints the time it took.
 const TITLE_LIMIT_MS = 3000;
 const W = 320, H = 240;
