@@ -28,6 +28,10 @@ Uint32 PLATKeyColour(SDL_Surface *sheet);
 // simply ends); in the browser the page is told the game is over.
 void PLATHandOver(void);
 
+// Opens the controls SDL reports as a joystick: the console's buttons. The
+// browser's page hands over gamepads and touches as console buttons itself.
+void PLATOpenJoystick(void);
+
 // How often a wait for the controls looks at them.
 enum { PLAT_POLL_MS = 10 };
 

@@ -6,7 +6,10 @@ import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { serve } from './serve.mjs';
 
-// Resolves with { page, url, close() }; the page is 1000 x 600.
+// Resolves with { page, url, newPage(viewport), stopServer(), close() }; the
+// first page is 1000 x 600, newPage opens another in the same browser with
+// the viewport given (e.g. a touch screen), and stopServer takes the network
+// away from all of them.
 export async function openPage(folder) {
   const server = await serve(folder, 0);
   const profile = mkdtempSync(join(tmpdir(), 'thornwhirl-chromium-'));
@@ -22,6 +25,15 @@ export async function openPage(folder) {
   return {
     page,
     url: `http://127.0.0.1:${server.address().port}/`,
+    async newPage(viewport) {
+      const another = await browser.newPage();
+      await another.setViewport(viewport);
+      return another;
+    },
+    stopServer() {
+      server.close();
+      server.closeAllConnections();
+    },
     async close() {
       await browser.close();
       server.close();

@@ -13,6 +13,7 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.data': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Resolves with the listening server; port 0 picks a free one.

@@ -91,12 +91,11 @@ async function tap(key) {
   await page.keyboard.up(key);
 }
 
-before(async () => {
-  browser = await openPage(folder);
-  page = browser.page;
+// Console errors and uncaught exceptions of a page go to problems; the page
+// keeps a list of every sound it starts, with the audio context that plays it.
+async function watch(page) {
   page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
   page.on('pageerror', (error) => problems.push(error.message));
-  // Every sound the page starts, with the audio context that plays it.
   await page.evaluateOnNewDocument(() => {
     document.addEventListener('DOMContentLoaded', () => {
       window.loadingAtStart = !document.getElementById('loading').hidden;
@@ -109,6 +108,24 @@ before(async () => {
       return start.apply(this, args);
     };
   });
+}
+
+// The share of the picture's rows y0 to y1 in one colour.
+function share(picture, y0, y1, colour) {
+  let n = 0;
+  for (let y = y0; y < y1; y++) for (let x = 0; x < W; x++) n += picture.at(x, y).join() === colour.join();
+  return n / ((y1 - y0) * W);
+}
+
+function assertDayLevel(picture) {
+  assert.ok(share(picture, 0, 96, SKY) > 0.9, 'sky above 40 % of the height');
+  assert.ok(share(picture, 96, BARS.y, GROUND) > 0.9, 'ground below');
+}
+
+before(async () => {
+  browser = await openPage(folder);
+  page = browser.page;
+  await watch(page);
 });
 
 after(async () => {
@@ -142,17 +159,23 @@ test('the title is the desktop one but for colour rounding', async () => {
   assert.equal(box[2], 'pixelated');
 });
 
+test('without a touch screen: no touch controls, and a table of the gamepad\'s controls', async () => {
+  assert.equal(await page.$eval('#touch', (e) => e.hidden), true);
+  const rows = await page.$$eval('#pad-controls tr', (trs) => trs.map((tr) => tr.innerText.replace(/\s+/g, ' ').trim()));
+  const row = (action) => rows.find((text) => text.startsWith(action)) || '';
+  for (const [action, controls] of [
+    ['Steer left', ['D-pad ←', 'stick ←', 'LB', 'LT']], ['Steer right', ['D-pad →', 'stick →', 'RB', 'RT']],
+    ['Faster', ['D-pad ↑', 'stick ↑', 'Y (top)']], ['Slower', ['D-pad ↓', 'stick ↓']],
+    ['Fire, start a game', ['A (bottom)', 'Start']], ['Leave the game', ['Back / Select']]]) {
+    for (const control of controls) assert.ok(row(action).includes(control), `${action}: ${control} in "${row(action)}"`);
+  }
+});
+
 test('Space starts a day level: sky, ground and a six-digit score', async () => {
   await tap('Space');  // no click first: the page has the keyboard
   await sleep(300);
   const picture = await screen();
-  const share = (y0, y1, colour) => {
-    let n = 0;
-    for (let y = y0; y < y1; y++) for (let x = 0; x < W; x++) n += picture.at(x, y).join() === colour.join();
-    return n / ((y1 - y0) * W);
-  };
-  assert.ok(share(0, 96, SKY) > 0.9, 'sky above 40 % of the height');
-  assert.ok(share(96, BARS.y, GROUND) > 0.9, 'ground below');
+  assertDayLevel(picture);
   // 000000: six equal digits, white over a black shadow, on the ground.
   const cells = [];
   for (let i = 0; i < 6; i++) cells.push(region(picture, { x: SCORE_X + DIGIT * i, y: SCORE_Y, w: DIGIT, h: DIGIT }));
@@ -222,6 +245,221 @@ test('Escape leaves the level, Escape again ends with the page saying so', async
 test('Play again starts a new game', async () => {
   await Promise.all([page.waitForNavigation(), page.click('#again')]);
   await waitForTitle();
+});
+
+// A phone on its side: a touch screen and no keys.
+const PHONE = { width: 800, height: 380, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+// A point inside an element, at fractions of its width and height.
+async function spot(selector, fx = 0.5, fy = 0.5) {
+  return page.$eval(selector, (e, fx, fy) => {
+    const box = e.getBoundingClientRect();
+    return { x: box.left + box.width * fx, y: box.top + box.height * fy };
+  }, fx, fy);
+}
+
+async function touchTap(selector) {
+  const at = await spot(selector);
+  const finger = await page.touchscreen.touchStart(at.x, at.y);
+  await sleep(100);
+  await finger.end();
+}
+
+// The pad's lit directions and the console buttons the page holds.
+const padState = () => page.evaluate(() => ({
+  lit: Array.from(document.querySelectorAll('#pad span.on'), (e) => Number(e.dataset.button)).sort(),
+  held: [0, 2, 4, 6].filter((button) => window.ConsoleButtons.isHeld(button)),
+}));
+
+test('a touch screen gets thumb-sized controls over a page that holds still', async () => {
+  page = await browser.newPage(PHONE);
+  await watch(page);
+  await page.goto(browser.url);
+  await waitForTitle();
+  assert.equal(await page.$eval('#touch', (e) => e.hidden), false);
+  const size = (selector) => page.$eval(selector, (e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height]);
+  // About 7 mm at the least for a thumb (a CSS pixel is about 0.26 mm).
+  for (const selector of ['#pad .up', '#pad .left', '#pad .right', '#pad .down', '#fire', '#exit']) {
+    const [w, h] = await size(selector);
+    assert.ok(w >= 44 && h >= 44, `${selector} is ${w} x ${h}`);
+  }
+  const [fireW] = await size('#fire');
+  assert.ok(fireW >= 96, 'FIRE is the biggest');
+  const still = await page.evaluate(() => {
+    const style = getComputedStyle(document.body);
+    const root = document.scrollingElement;
+    return { touchAction: style.touchAction, select: style.userSelect, help: getComputedStyle(document.getElementById('help')).display,
+             fits: root.scrollHeight <= innerHeight && root.scrollWidth <= innerWidth,
+             viewport: document.querySelector('meta[name=viewport]').content };
+  });
+  assert.deepEqual([still.touchAction, still.select, still.help, still.fits], ['none', 'none', 'none', true]);
+  assert.match(still.viewport, /width=device-width/);
+  // A finger dragged across the picture and the pad moves and selects nothing.
+  const from = await spot('#screen', 0.8, 0.5);
+  const finger = await page.touchscreen.touchStart(from.x, from.y);
+  for (let i = 1; i <= 5; i++) await finger.move(from.x - 80 * i, from.y - 30 * i);
+  await finger.end();
+  assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, getSelection().toString()]), [0, 0, '']);
+  // The picture is still a whole multiple of the game's pixels.
+  const box = await page.$eval('#screen', (e) => e.getBoundingClientRect().width * devicePixelRatio);
+  assert.equal(box % W, 0, `${box} device pixels wide`);
+});
+
+test('touch: FIRE at the title starts a day level, holding the pad\'s right steers', async () => {
+  await touchTap('#fire');
+  await sleep(300);
+  assertDayLevel(await screen());
+  const straight = region(await screen(), BARS);
+  const at = await spot('#pad', 5 / 6, 1 / 2);
+  const finger = await page.touchscreen.touchStart(at.x, at.y);
+  await sleep(200);
+  const leaning = region(await screen(), BARS);
+  await finger.end();
+  await sleep(200);
+  assert.ok(leaning !== straight, 'the handlebars lean while the finger is on the right of the pad');
+  assert.ok(region(await screen(), BARS) === straight, 'and come back when it lifts');
+});
+
+test('touch: sliding round the pad goes through the diagonals', async () => {
+  const right = await spot('#pad', 5 / 6, 1 / 2);
+  const finger = await page.touchscreen.touchStart(right.x, right.y);
+  const seen = [await padState()];
+  for (const [fx, fy] of [[5 / 6, 1 / 6], [1 / 2, 1 / 6], [1 / 2, 1 / 2], [-0.5, 1 / 2]]) {
+    const at = await spot('#pad', fx, fy);
+    await finger.move(at.x, at.y);
+    seen.push(await padState());
+  }
+  await finger.end();
+  seen.push(await padState());
+  // Right; up and right in the corner; up; nothing in the middle; left,
+  // even off the pad's edge; nothing once lifted.
+  const expected = [[6], [0, 6], [0], [], [2], []];
+  assert.deepEqual(seen, expected.map((buttons) => ({ lit: buttons, held: buttons })));
+});
+
+test('touch: one thumb steers while the other fires, and the sound plays', async () => {
+  await sleep(200);  // the lift that ended the slide reaches the game
+  const straight = region(await screen(), BARS);
+  const at = await spot('#pad', 1 / 6, 1 / 2);
+  const steering = await page.touchscreen.touchStart(at.x, at.y);
+  await sleep(150);
+  await page.evaluate(() => { window.soundsStarted.length = 0; });
+  await touchTap('#fire');
+  await page.waitForFunction(() => window.soundsStarted.length > 0, { timeout: 5000 });
+  const leaning = region(await screen(), BARS);
+  await steering.end();
+  await sleep(200);
+  assert.ok(leaning !== straight, 'still leaning after FIRE was lifted');
+  const [sound] = await page.evaluate(() => window.soundsStarted);
+  assert.ok(Math.abs(sound.seconds - wavSeconds('laser.wav')) < 0.001, `${sound.seconds} s played`);
+  assert.equal(sound.state, 'running', 'touches alone let the page play sound');
+});
+
+test('touch: EXIT leaves the level for the title', async () => {
+  await touchTap('#exit');
+  await waitForTitle();
+});
+
+// A gamepad in the standard layout, as a stub of navigator.getGamepads that
+// the test holds the buttons and the left stick of.
+async function plugPad(target) {
+  await target.evaluateOnNewDocument(() => {
+    const pad = window.testPad = { buttons: new Array(17).fill(false), axes: [0, 0, 0, 0] };
+    Object.defineProperty(navigator, 'getGamepads', {
+      configurable: true,
+      value: () => [{
+        id: 'Test pad (STANDARD GAMEPAD)', index: 0, connected: true, mapping: 'standard', timestamp: performance.now(),
+        buttons: pad.buttons.map((pressed) => ({ pressed, touched: pressed, value: pressed ? 1 : 0 })),
+        axes: pad.axes.slice(),
+      }, null, null, null],
+    });
+  });
+}
+
+// Holds the standard buttons and stick position given, letting go of the rest.
+const holdPad = ({ buttons = [], axes = [0, 0] } = {}) => page.evaluate((buttons, axes) => {
+  window.testPad.buttons = window.testPad.buttons.map((_, i) => buttons.includes(i));
+  window.testPad.axes = [axes[0], axes[1], 0, 0];
+}, buttons, axes);
+
+async function padTap(button) {
+  await holdPad({ buttons: [button] });
+  await sleep(100);
+  await holdPad();
+}
+
+test('gamepad: the bottom face button at the title starts a day level', async () => {
+  page = await browser.newPage({ width: 1000, height: 600 });
+  await watch(page);
+  await plugPad(page);  // there from the start, where the browser's SDL would open it
+  await page.goto(browser.url);
+  await waitForTitle();
+  await padTap(0);
+  await sleep(300);
+  assertDayLevel(await screen());
+});
+
+test('gamepad: its controls steer as the console\'s buttons do', async () => {
+  // The handlebars' three poses, from the arrow keys.
+  const pose = {};
+  pose.straight = region(await screen(), BARS);
+  for (const [key, lean] of [['ArrowLeft', 'left'], ['ArrowRight', 'right']]) {
+    await page.keyboard.down(key);
+    await sleep(200);
+    pose[lean] = region(await screen(), BARS);
+    await page.keyboard.up(key);
+    await sleep(200);
+  }
+  // In the browser's own numbering d-pad left (14) would be the console's X,
+  // which slows down; d-pad up and down (12, 13) and Y (3) would be its A,
+  // B and button 3, which steer. Speeding up comes last: the forest comes
+  // closer and soon reaches the handlebars.
+  const cases = [
+    ['d-pad left', { buttons: [14] }, 'left'], ['d-pad right', { buttons: [15] }, 'right'],
+    ['stick left', { axes: [-1, 0] }, 'left'], ['stick right', { axes: [0.9, 0.3] }, 'right'],
+    ['LB (the console\'s L)', { buttons: [4] }, 'left'], ['RT (the console\'s R)', { buttons: [7] }, 'right'],
+    ['stick a little right', { axes: [0.3, 0] }, 'straight'], ['d-pad down', { buttons: [13] }, 'straight'],
+    ['d-pad up', { buttons: [12] }, 'straight'], ['Y (the console\'s Y)', { buttons: [3] }, 'straight'],
+  ];
+  for (const [name, hold, lean] of cases) {
+    await holdPad(hold);
+    await sleep(200);
+    const seen = region(await screen(), BARS);
+    await holdPad();
+    await sleep(200);
+    const named = Object.keys(pose).find((p) => pose[p] === seen) || 'something else';
+    assert.equal(named, lean, `${name}: the handlebars ${named}`);
+  }
+});
+
+test('gamepad: Back leaves the level, Start starts another', async () => {
+  await padTap(8);
+  await waitForTitle();
+  await padTap(9);
+  await sleep(300);
+  assertDayLevel(await screen());
+  await padTap(8);
+  await waitForTitle();
+});
+
+test('offline after one visit: a reload still reaches the title and plays', async () => {
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 5000 });
+  browser.stopServer();
+  await page.setOfflineMode(true);
+  const failed = [];
+  page.on('requestfailed', (request) => failed.push(request.url()));
+  const response = await page.reload();
+  assert.equal(response.fromServiceWorker(), true);
+  await waitForTitle();
+  await tap('Space');
+  await sleep(300);
+  assertDayLevel(await screen());
+  // The same page asked for with the touch controls.
+  await page.goto(browser.url + '?touch=1');
+  await waitForTitle();
+  assert.equal(await page.$eval('#touch', (e) => e.hidden), false);
+  assert.deepEqual(failed, []);
 });
 
 test('no errors in the browser console', () => {

@@ -173,7 +173,7 @@ void GLOInitialise(int argc, char **argv) {
   if (Glo.treeCount == 0) _GLONoRoomForTrees(sheet->w);
 
   SDL_ShowCursor(SDL_DISABLE);
-  SDL_JoystickOpen(0);
+  PLATOpenJoystick();
 
   // The tree and sprite painters write straight into the sheet's pixels:
   // one lock for them all (a software surface always locks). The font fills

@@ -13,7 +13,9 @@
 #include <emscripten.h>
 
 // The browser. The page (web/page/page.js) listens for the Module hooks
-// called here: onGameShown and onGameOver.
+// called here: onGameShown and onGameOver. Its touch controls and gamepads
+// (web/page/touch.js, gamepad.js) press the console's buttons through
+// PLATPageButton.
 
 // Milliseconds the page has been visible since the first reading. While the
 // page is hidden this clock stands still, so the ride waits for the player
@@ -61,6 +63,23 @@ void PLATHandOver(void) {
   EM_ASM({ if (Module.onGameOver) Module.onGameOver(); });
 }
 
+// The browser's SDL would report a gamepad in the browser's own numbering,
+// and only one present at start-up; the page reads every pad itself.
+void PLATOpenJoystick(void) { SDL_JoystickEventState(SDL_IGNORE); }
+
+// Called by the page: a console button (0 to 18, as on the console's
+// joystick) pressed or released. It joins SDL's queue like any joystick
+// button, so the game reads it where it reads the keys.
+extern "C" EMSCRIPTEN_KEEPALIVE void PLATPageButton(int button, int pressed) {
+  if (button < 0 || button > 18) return;  // nothing the page may send
+  SDL_Event event = {};
+  event.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event.jbutton.type = event.type;
+  event.jbutton.button = static_cast<Uint8>(button);
+  event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
 #else
 
 static Uint32 _PLATClock(void) { return SDL_GetTicks(); }
@@ -68,6 +87,9 @@ static Uint32 _PLATClock(void) { return SDL_GetTicks(); }
 static void _PLATNap(Uint32 ms) { SDL_Delay(ms); }
 
 Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGB(sheet->format, 32, 64, 192); }
+
+// The console's buttons are its joystick 0.
+void PLATOpenJoystick(void) { SDL_JoystickOpen(0); }
 
 void PLATHandOver(void) {
   SDL_Quit();

@@ -1,5 +1,6 @@
 // The page around the game: the canvas' size, the loading indicator and the
-// end of a game. The game's platform layer calls Module.onGameShown once its
+// end of a game (the touch controls, gamepads and offline play have files of
+// their own). The game's platform layer calls Module.onGameShown once its
 // first picture is up and Module.onGameOver when the player quits.
 'use strict';
 
@@ -11,16 +12,17 @@
   var ended = document.getElementById('ended');
   var again = document.getElementById('again');
   var GAP = 24;      // between the game and the controls (page.css)
-  var PADDING = 32;  // around both
+  var PADDING = 32;  // around both; 16 with the touch controls, which hide the help
 
   // The largest whole multiple of the game's pixels, counted in device
   // pixels so each game pixel is a crisp square, that fits beside the
   // controls (or above them, when the window is too narrow for both).
   function fit() {
     var ratio = window.devicePixelRatio || 1;
-    var width = window.innerWidth - PADDING;
-    var height = window.innerHeight - PADDING;
-    if (width - help.offsetWidth - GAP >= canvas.width) width -= help.offsetWidth + GAP;
+    var padding = document.body.classList.contains('touch') ? 16 : PADDING;
+    var width = window.innerWidth - padding;
+    var height = window.innerHeight - padding;
+    if (help.offsetWidth && width - help.offsetWidth - GAP >= canvas.width) width -= help.offsetWidth + GAP;
     var scale = Math.floor(Math.min(width * ratio / canvas.width, height * ratio / canvas.height));
     if (scale < 1) scale = 1;
     stage.style.setProperty('--stage-width', canvas.width * scale / ratio + 'px');
@@ -32,6 +34,7 @@
   }
 
   function onGameOver() {
+    window.Module.gameOver = true;  // nothing for the touch controls and pads to press now
     ended.hidden = false;
     again.focus();
     document.addEventListener('keydown', function (event) {
