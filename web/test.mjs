@@ -24,6 +24,7 @@ const BARS = { x: W / 2 - 53, y: H - 56, w: 106, h: 56 };
 const DIGIT = 17, SCORE_X = 10, SCORE_Y = H - DIGIT - 10;
 
 let browser, page;
+let firstVisit;  // another browser, for the offline test
 const problems = [];  // console errors and uncaught exceptions
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -130,6 +131,7 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
+  if (firstVisit) await firstVisit.close();
 });
 
 test('the title shows soon after the page starts to load', async (t) => {
@@ -442,10 +444,36 @@ test('gamepad: Back leaves the level, Start starts another', async () => {
   await waitForTitle();
 });
 
-test('offline after one visit: a reload still reaches the title and plays', async () => {
+test('a first visit: the page can be added to a home screen, full screen and landscape', async () => {
+  // A browser of its own: nothing stored from the visits above.
+  firstVisit = await openPage(folder);
+  page = firstVisit.page;
+  await watch(page);
+  await page.goto(firstVisit.url);
+  await waitForTitle();
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  const devtools = await page.createCDPSession();
+  assert.deepEqual((await devtools.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+  const manifest = await page.evaluate(async () => {
+    const found = await (await fetch(document.querySelector('link[rel=manifest]').href)).json();
+    // Each icon as the browser decodes it.
+    found.decoded = await Promise.all(found.icons.map(async (icon) => {
+      const image = new Image();
+      image.src = icon.src;
+      await image.decode();
+      return `${image.naturalWidth}x${image.naturalHeight}`;
+    }));
+    return found;
+  });
+  assert.equal(manifest.display, 'fullscreen');
+  assert.equal(manifest.orientation, 'landscape');
+  assert.deepEqual(manifest.decoded, manifest.icons.map((icon) => icon.sizes));
+  assert.deepEqual(manifest.decoded, ['192x192', '512x512']);
+});
+
+test('offline after one visit: a reload still reaches the title and plays', async () => {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 5000 });
-  browser.stopServer();
+  firstVisit.stopServer();
   await page.setOfflineMode(true);
   const failed = [];
   page.on('requestfailed', (request) => failed.push(request.url()));
@@ -456,7 +484,7 @@ test('offline after one visit: a reload still reaches the title and plays', asyn
   await sleep(300);
   assertDayLevel(await screen());
   // The same page asked for with the touch controls.
-  await page.goto(browser.url + '?touch=1');
+  await page.goto(firstVisit.url + '?touch=1');
   await waitForTitle();
   assert.equal(await page.$eval('#touch', (e) => e.hidden), false);
   assert.deepEqual(failed, []);

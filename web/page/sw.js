@@ -5,15 +5,22 @@
 'use strict';
 
 var CACHE = 'thornwhirl';
-// Every file the page loads (and the home-screen icon). A file missing here
-// is missing offline: web/test.mjs reloads the page offline to catch it.
+// Every file the page loads. A file missing here is missing offline:
+// web/test.mjs reloads the page offline to catch it.
 var FILES = ['./', 'page.css', 'page.js', 'buttons.js', 'touch.js', 'gamepad.js', 'offline.js',
-             'thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data', 'manifest.webmanifest', 'icon-192.png'];
+             'thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data', 'manifest.webmanifest'];
+// Kept too where the build has it (it paints the icons only with the host's
+// iconshot), but the game goes offline without it.
+var ICON = 'icon-192.png';
+
+// Past the browser's own cache: what is stored is what the server has now.
+function fresh(file) {
+  return new Request(file, { cache: 'reload' });
+}
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    // Past the browser's own cache: what is stored is what the server has now.
-    return cache.addAll(FILES.map(function (file) { return new Request(file, { cache: 'reload' }); }));
+    return Promise.all([cache.addAll(FILES.map(fresh)), cache.add(fresh(ICON)).catch(function () {})]);
   }).then(function () { return self.skipWaiting(); }));
 });
 
