@@ -168,7 +168,7 @@ test('without a touch screen: no touch controls, and a table of the gamepad\'s c
   for (const [action, controls] of [
     ['Steer left', ['D-pad ←', 'stick ←', 'LB', 'LT']], ['Steer right', ['D-pad →', 'stick →', 'RB', 'RT']],
     ['Faster', ['D-pad ↑', 'stick ↑', 'Y (top)']], ['Slower', ['D-pad ↓', 'stick ↓']],
-    ['Fire, start a game', ['A (bottom)', 'Start']], ['Leave the game', ['Back / Select']]]) {
+    ['Fire, start a game', ['A (bottom)', 'Start']], ['Leave; at the title, quit', ['Back / Select']]]) {
     for (const control of controls) assert.ok(row(action).includes(control), `${action}: ${control} in "${row(action)}"`);
   }
 });

@@ -23,7 +23,7 @@
   var ACTIONS = [
     ['Steer left', [B.LEFT, B.L]], ['Steer right', [B.RIGHT, B.R]],
     ['Faster', [B.UP, B.Y]], ['Slower', [B.DOWN]],
-    ['Fire, start a game', [B.START]], ['Leave the game; at the title, quit', [B.SELECT]]
+    ['Fire, start a game', [B.START]], ['Leave; at the title, quit', [B.SELECT]]
   ];
   var CONSOLE_BUTTONS = [B.UP, B.LEFT, B.DOWN, B.RIGHT, B.START, B.SELECT, B.L, B.R, B.Y];
   var known = {};  // pad index -> true while it is being read
