@@ -9,6 +9,13 @@
 #include "globals.h"
 #include "treedraw.h"
 
+// What the machines do differently with rides; each machine's block at the
+// end of this file defines them.
+static void _PLATRideDone(void);
+static bool _PLATReplayThenPlay(void);
+static void _PLATReplayEvents(void);
+[[noreturn]] static void _PLATRideFailed(const char *message);
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -213,6 +220,7 @@ static Uint8 _PLATOptions[RIDE_MAX_OPTION_BYTES];
 static size_t _PLATOptionsLength = 0;
 static bool _PLATOptionsTooLong = false;
 static bool _PLATKeep = false;
+static bool _PLATOptionsGiven = false;  // the game has started
 static const char *_PLATLostReason = "";
 
 // An entry that does not fit ends the recording: the game goes on, the ride is
@@ -302,7 +310,9 @@ static struct {
   bool based;
   Uint32 realBase, rideBase;
   int released;  // after the game: every button let go, one event each
+  bool atTitle;  // begun while the title waited for a press
   bool leaveGiven;
+  int highScore;  // watching a ride is not playing: the high score stays
   bool finished;
   int score;
   Uint64 hash;
@@ -320,9 +330,10 @@ static const char *_PLATEntryName(size_t at) {
 }
 
 [[noreturn]] static void _PLATRideBroken(const char *wanted) {
-  fprintf(stderr, "Thornwhirl 3D: the ride does not fit this game: it wanted %s and found %s at byte %zu\n",
-          wanted, _PLATEntryName(_PLATPlay.at), _PLATPlay.at);
-  exit(1);
+  char message[256];
+  snprintf(message, sizeof message, "the ride does not fit this game: it wanted %s and found %s at byte %zu",
+           wanted, _PLATEntryName(_PLATPlay.at), _PLATPlay.at);
+  _PLATRideFailed(message);
 }
 
 // Sleeps until the real clock has gone as far past the first reading as the
@@ -369,21 +380,10 @@ static void _PLATButtonEvent(SDL_Event *event, int button, bool pressed) {
   event->jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
 }
 
-// The window of a paced playback still answers: its close button and Escape
-// stop the program, F11 and Alt+Enter switch to full screen.
-static void _PLATWindowEvents(void) {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) exit(0);
-    int pressed;
-    PLATDesktopEvent(&event, &pressed);
-  }
-}
-
 static int _PLATReplayPoll(SDL_Event *event) {
   switch (_PLATPlay.phase) {
     case PLAT_PLAY_FEEDING: {
-      if (_PLATPlay.paced) _PLATWindowEvents();
+      if (_PLATPlay.paced) _PLATReplayEvents();
       const size_t at = _PLATPlay.at;
       const Uint8 tag = at < _PLATPlay.end ? _PLATPlay.bytes[at] : 0;
       if (at < _PLATPlay.end && tag == RIDE_POLL_END) {
@@ -400,9 +400,14 @@ static int _PLATReplayPoll(SDL_Event *event) {
     case PLAT_PLAY_FINISHED:
       // At the title, before the ride and after it: every button let go, so
       // the ride starts from rest and the title is shown again afterwards...
-      if (_PLATPlay.released > 255) return 0;
-      _PLATButtonEvent(event, _PLATPlay.released++, false);
-      return 1;
+      if (_PLATPlay.released <= 255) {
+        _PLATButtonEvent(event, _PLATPlay.released++, false);
+        return 1;
+      }
+      // ...and a playback begun while the title was already up starts with
+      // the next look at the controls.
+      if (_PLATPlay.phase == PLAT_PLAY_BEFORE && _PLATPlay.atTitle) _PLATPlay.phase = PLAT_PLAY_FEEDING;
+      return 0;
     case PLAT_PLAY_LEAVE:
       // ...and leave it with SELECT.
       if (_PLATPlay.leaveGiven) return 0;
@@ -436,6 +441,7 @@ int PLATPollEvent(SDL_Event *event) {
 }
 
 void PLATRideOptions(int argc, char **argv) {
+  _PLATOptionsGiven = true;
   _PLATOptionsLength = 0;
   _PLATOptionsTooLong = argc - 1 > RIDE_MAX_ARGS;
   for (int i = 1; i < argc && !_PLATOptionsTooLong; i++) {
@@ -452,8 +458,13 @@ void PLATRideOptions(int argc, char **argv) {
 void PLATRideArm(void) {
   if (_PLATRideMode == PLAT_RIDE_REPLAY) {
     if (_PLATPlay.phase == PLAT_PLAY_BEFORE) _PLATPlay.phase = PLAT_PLAY_FEEDING;
-    if (_PLATPlay.phase == PLAT_PLAY_FINISHED) _PLATPlay.phase = PLAT_PLAY_LEAVE;
-    return;
+    if (_PLATPlay.phase != PLAT_PLAY_FINISHED) return;
+    if (!_PLATReplayThenPlay()) {
+      _PLATPlay.phase = PLAT_PLAY_LEAVE;
+      return;
+    }
+    // Back to the machine's clock, controls and rand(), and this title's
+    // press starts a ride of the player's own.
   }
   _PLATRideMode = PLAT_RIDE_ARMED;
   _PLATArmedLength = 0;
@@ -462,7 +473,10 @@ void PLATRideArm(void) {
 }
 
 void PLATRideStart(void) {
-  if (_PLATRideMode == PLAT_RIDE_REPLAY) return;
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) {
+    _PLATPlay.highScore = Glo.highScore;
+    return;
+  }
   _PLATFinishedLength = 0;
   if (_PLATRideMode != PLAT_RIDE_ARMED || _PLATArmedOverflow || _PLATOptionsTooLong) {
     _PLATLostReason = _PLATOptionsTooLong ? "options too long to record" : "started by a flood of events";
@@ -483,17 +497,6 @@ void PLATRideStart(void) {
   _PLATRideMode = PLAT_RIDE_RECORD;
 }
 
-static void _PLATKeepRide(void) {
-  if (!_PLATKeep) return;
-  if (_PLATFinishedLength == 0) {
-    fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", _PLATLostReason);
-    return;
-  }
-  char error[512];
-  if (!RIDESave(_PLATRide, _PLATFinishedLength, error, sizeof error))
-    fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", error);
-}
-
 void PLATRideEnd(void) {
   if (_PLATRideMode == PLAT_RIDE_REPLAY) {
     if (_PLATPlay.phase != PLAT_PLAY_FEEDING) return;
@@ -503,6 +506,7 @@ void PLATRideEnd(void) {
     _PLATPlay.finished = true;
     _PLATPlay.phase = PLAT_PLAY_FINISHED;
     _PLATPlay.released = 0;
+    Glo.highScore = _PLATPlay.highScore;
     return;
   }
   if (_PLATRideMode == PLAT_RIDE_RECORD) {
@@ -516,9 +520,7 @@ void PLATRideEnd(void) {
   }
   if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_LOST) {
     _PLATRideMode = PLAT_RIDE_IDLE;
-#ifndef __EMSCRIPTEN__
-    _PLATKeepRide();  // the page takes its rides from PLATLastRide
-#endif
+    _PLATRideDone();
   }
 }
 
@@ -532,7 +534,9 @@ const Uint8 *PLATLastRide(size_t *length) {
 int PLATReplay(const Uint8 *bytes, size_t length, int paced, RIDEINFO *info, char *error,
                size_t errorSize) {
   if (!RIDECheck(bytes, length, info, error, errorSize)) return 0;
+  const bool atTitle = _PLATRideMode == PLAT_RIDE_ARMED;
   memset(&_PLATPlay, 0, sizeof _PLATPlay);
+  _PLATPlay.atTitle = atTitle;
   _PLATPlay.bytes = bytes;
   _PLATPlay.at = info->entries;
   _PLATPlay.end = length;
@@ -554,3 +558,127 @@ void PLATRideReset(void) {
   _PLATFinishedLength = 0;
   memset(&_PLATPlay, 0, sizeof _PLATPlay);
 }
+
+// --- Rides on each machine ---
+
+#ifdef __EMSCRIPTEN__
+
+// The page (web/page/ride.js) hears of every finished game with its ride's
+// bytes, and of the end of every ride it asked to watch (PLATWebWatch).
+
+static void _PLATRideDone(void) {
+  if (_PLATFinishedLength == 0) {
+    EM_ASM({ if (Module.onRideLost) Module.onRideLost(UTF8ToString($0)); }, _PLATLostReason);
+    return;
+  }
+  EM_ASM({ if (Module.onRideEnded) Module.onRideEnded(HEAPU8.slice($0, $0 + $1)); }, _PLATRide,
+         _PLATFinishedLength);
+}
+
+// A watched ride has come back to the title: the page hears its final score
+// and last picture, and the title is the player's again.
+static bool _PLATReplayThenPlay(void) {
+  EM_ASM({
+    var hex = function(n) { return (n >>> 0).toString(16).padStart(8, '0'); };
+    if (Module.onRideWatched) Module.onRideWatched($0, hex($1) + hex($2));
+  }, _PLATPlay.score, static_cast<Uint32>(_PLATPlay.hash >> 32), static_cast<Uint32>(_PLATPlay.hash));
+  return true;
+}
+
+// Keys pressed while a ride plays are not the ride's: dropped, so that none
+// is left over for the game afterwards (the page itself answers Escape).
+static void _PLATReplayEvents(void) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+  }
+}
+
+// The game cannot go on: the page says why and offers a fresh one.
+[[noreturn]] static void _PLATRideFailed(const char *message) {
+  fprintf(stderr, "Thornwhirl 3D: %s\n", message);
+  EM_ASM({ if (Module.onRideFailed) Module.onRideFailed(UTF8ToString($0)); }, message);
+  exit(1);
+}
+
+// The help listing would end the game before the ride.
+static bool _PLATAsksForHelp(const RIDEINFO &info) {
+  for (int i = 0; i < info.argc; i++)
+    if (strcmp(info.argv[i], "-h") == 0 || strcmp(info.argv[i], "--help") == 0) return true;
+  return false;
+}
+
+extern "C" {
+
+// Plays a ride at the next look at the controls at the title, at its recorded
+// speed; called by the page before the game starts (the page then starts it
+// with the ride's options) or while the title waits. The bytes come from
+// malloc and are the platform's from then on. Returns nullptr when the ride
+// will play, else why it will not.
+EMSCRIPTEN_KEEPALIVE const char *PLATWebWatch(Uint8 *bytes, int length) {
+  static Uint8 *watched = nullptr;  // the ride last played back
+  static char error[256];
+  const char *refusal = nullptr;
+  RIDEINFO info;
+  if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_LOST) {
+    refusal = "a game is being played: leave it first (Esc)";
+  } else if (_PLATRideMode == PLAT_RIDE_REPLAY) {
+    refusal = "a ride is already playing";
+  } else if (bytes == nullptr || length <= 0) {
+    refusal = "not a ride";
+  } else if (!RIDECheck(bytes, static_cast<size_t>(length), &info, error, sizeof error)) {
+    refusal = error;
+  } else if (_PLATOptionsGiven && (info.entries - RIDE_HEADER != _PLATOptionsLength ||
+                                   memcmp(bytes + RIDE_HEADER, _PLATOptions, _PLATOptionsLength) != 0)) {
+    refusal = "recorded with other options than this game's";
+  } else if (_PLATAsksForHelp(info)) {
+    refusal = "damaged: its options ask for the help listing";
+  } else if (!PLATReplay(bytes, static_cast<size_t>(length), 1, &info, error, sizeof error)) {
+    refusal = error;
+  }
+  if (refusal != nullptr) {
+    free(bytes);
+    return refusal;
+  }
+  free(watched);
+  watched = bytes;
+  return nullptr;
+}
+
+}  // extern "C"
+
+#else
+
+static void _PLATKeepRide(void) {
+  if (!_PLATKeep) return;
+  if (_PLATFinishedLength == 0) {
+    fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", _PLATLostReason);
+    return;
+  }
+  char error[512];
+  if (!RIDESave(_PLATRide, _PLATFinishedLength, error, sizeof error))
+    fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", error);
+}
+
+// Each finished game is kept in the rides folder (by the game, not its tests).
+static void _PLATRideDone(void) { _PLATKeepRide(); }
+
+// The playback program ends with its ride.
+static bool _PLATReplayThenPlay(void) { return false; }
+
+// The window of a paced playback still answers: its close button and Escape
+// stop the program, F11 and Alt+Enter switch to full screen.
+static void _PLATReplayEvents(void) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) exit(0);
+    int pressed;
+    PLATDesktopEvent(&event, &pressed);
+  }
+}
+
+[[noreturn]] static void _PLATRideFailed(const char *message) {
+  fprintf(stderr, "Thornwhirl 3D: %s\n", message);
+  exit(1);
+}
+
+#endif
