@@ -18,6 +18,7 @@ Uint32 clockMs = 0;
 Uint32 tickStep = 1;
 std::deque<Scripted> script;
 std::function<void(int)> updateHook;
+std::function<void(Uint32)> sleepHook;
 int updates = 0;
 std::vector<Mix_Chunk *> sounds;
 std::vector<std::string> calls;
@@ -71,6 +72,7 @@ int __wrap_SDL_PollEvent(SDL_Event *event) {
 void __wrap_SDL_Delay(Uint32 ms) {
   if (!virtualOn) return __real_SDL_Delay(ms);
   sleeps.push_back(ms);
+  if (sleepHook) sleepHook(ms);
   Advance(ms);
 }
 
@@ -132,6 +134,7 @@ void Start(Uint32 startMs) {
   tickStep = 1;
   script.clear();
   updateHook = nullptr;
+  sleepHook = nullptr;
   updates = 0;
   sounds.clear();
   calls.clear();
@@ -142,6 +145,7 @@ void Stop() {
   virtualOn = false;
   script.clear();
   updateHook = nullptr;
+  sleepHook = nullptr;
   fakeLevel = nullptr;
 }
 
@@ -178,6 +182,7 @@ void Press(int button) { Button(clockMs, button, true); }
 void Release(int button) { Button(clockMs, button, false); }
 
 void OnUpdate(std::function<void(int)> hook) { updateHook = std::move(hook); }
+void OnSleep(std::function<void(Uint32)> hook) { sleepHook = std::move(hook); }
 void FakeLevel(std::function<int(LEVELINFO *)> level) { fakeLevel = std::move(level); }
 int Updates() { return updates; }
 const std::vector<Mix_Chunk *> &Sounds() { return sounds; }

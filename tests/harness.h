@@ -44,6 +44,9 @@ void Release(int button);
 void OnUpdate(std::function<void(int updates)> hook);
 int Updates();
 
+// Called at every SDL_Delay while the harness is on, before the clock moves.
+void OnSleep(std::function<void(Uint32 ms)> hook);
+
 // Chunks played with Mix_PlayChannelTimed, in order.
 const std::vector<Mix_Chunk *> &Sounds();
 // "SDL_Quit", "chdir <path>", "execl <path> <arg0>",

@@ -178,6 +178,32 @@ TEST_F(RideTest, RecordedDrawsAreRandsOwn) {
   EXPECT_GE(draws, 3 * 2 + 2 * 3);  // at least the planting and the riders' creation
 }
 
+// The page hands a ride over while the title waits for a press: it plays from
+// the next look at the controls, and the high score stays the player's
+// (watching is not playing).
+TEST_F(RideTest, APlaybackBegunWhileTheTitleWaitsPlaysAndLeavesTheHighScore) {
+  Bytes ride = Record();
+  ASSERT_GT(recordedScore_, 0);
+  harness::Start(5000);
+  IOInitialise();
+  RIDEINFO info;
+  char error[256] = "";
+  int handed = -1;
+  harness::OnSleep([&](Uint32) {
+    if (handed >= 0 || harness::Updates() != 1) return;  // the title is up and waits
+    Glo.highScore = 0;                                  // any ride with points beats it
+    handed = PLATReplay(ride.data(), ride.size(), 1, &info, error, sizeof error);  // paced, as the page does
+  });
+  RunGame({});
+  ASSERT_EQ(handed, 1) << error;
+  int score;
+  Uint64 hash;
+  ASSERT_TRUE(PLATReplayResult(&score, &hash));
+  EXPECT_EQ(score, info.score);
+  EXPECT_EQ(hash, info.pictureHash);
+  EXPECT_EQ(Glo.highScore, 0);
+}
+
 // At its recorded speed a playback sleeps for as long as the ride lasted.
 TEST_F(RideTest, PacedPlaybackSleepsThroughTheRide) {
   Bytes ride = Record();
