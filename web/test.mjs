@@ -497,9 +497,13 @@ test('offline after one visit: a reload still reaches the title and plays', asyn
 const rideNote = () => page.$eval('#ride-note', (e) => e.textContent);
 const rideData = () => page.$eval('#ride', (e) => ({ ...e.dataset }));
 
+// A page (perhaps one still loading) that has begun to play a ride from its address.
+const sharedRideStarts = () => page.waitForFunction(
+  () => /^Watching a shared ride/.test(document.getElementById('ride-note')?.textContent), { timeout: 30000 });
+
 // The ride's end as the game reports it once it has been watched.
 async function watched(timeout) {
-  await page.waitForFunction(() => document.getElementById('ride').dataset.watchedScore !== undefined,
+  await page.waitForFunction(() => document.getElementById('ride')?.dataset.watchedScore !== undefined,
                              { timeout });
   const data = await rideData();
   return { score: Number(data.watchedScore), picture: data.watchedPicture };
@@ -597,11 +601,20 @@ test('after watching, the game is the player\'s again, and so is its next ride',
   await waitForTitle();
 });
 
+test('once the game has ended, Watch this ride plays the ride in the page loaded afresh', async () => {
+  const data = await rideData();
+  await tap('Escape');  // at the title: the game ends
+  await page.waitForFunction(() => !document.getElementById('ended').hidden, { timeout: 5000 });
+  await page.click('#ride-watch');
+  await sharedRideStarts();
+  assert.deepEqual(await watched(30000), { score: Number(data.score), picture: data.picture });
+  await waitForTitle();
+});
+
 test('the copied link plays the same ride in a fresh page, then the game is the visitor\'s', async () => {
   await openFresh(shared);
   assert.equal(await page.evaluate(() => location.hash), '', 'the address lets go of the ride');
-  await page.waitForFunction(() => /^Watching a shared ride/.test(document.getElementById('ride-note').textContent),
-                             { timeout: 30000 });
+  await sharedRideStarts();
   assert.deepEqual(await watched(30000), played);
   await waitForTitle();
   await tap('Space');
@@ -619,8 +632,8 @@ test('rides recorded on the desktop play in the page to their recorded score', a
   await page.goto('about:blank');
   for (const name of ['quit-early', 'tuned-one-life']) {
     const ride = readFileSync(join(source, 'tests/rides', name + '.twr'));
-    if (name === 'quit-early') await page.goto(linkTo(ride));
-    else await Promise.all([page.waitForNavigation(), page.goto(linkTo(ride))]);
+    await page.goto(linkTo(ride));
+    await sharedRideStarts();
     const end = await watched(30000);
     assert.equal(end.score, ride.readInt32LE(16), name);
     const desktop = ride.readUInt32LE(24).toString(16).padStart(8, '0') + ride.readUInt32LE(20).toString(16).padStart(8, '0');
@@ -632,7 +645,7 @@ test('rides recorded on the desktop play in the page to their recorded score', a
 test('Escape while a ride plays stops watching: a fresh page', async () => {
   await page.goto('about:blank');
   await page.goto(linkTo(readFileSync(join(source, 'tests/rides/day-default.twr'))));
-  await page.waitForFunction(() => /^Watching/.test(document.getElementById('ride-note').textContent), { timeout: 30000 });
+  await sharedRideStarts();
   await sleep(500);
   await Promise.all([page.waitForNavigation(), tap('Escape')]);
   await waitForTitle();
@@ -657,7 +670,7 @@ test('a damaged or foreign link says so, and the game starts as usual', async ()
   for (const c of cases) {
     await page.goto('about:blank');
     await page.goto(c.url);
-    await page.waitForFunction(() => document.getElementById('ride-note').textContent !== '', { timeout: 30000 });
+    await page.waitForFunction(() => document.getElementById('ride-note')?.textContent, { timeout: 30000 });
     assert.match(await rideNote(), c.says, c.name);
     await waitForTitle();
     assert.equal(await page.$eval('#ride-watch', (e) => e.hidden), true, `${c.name}: nothing to watch`);

@@ -65,7 +65,9 @@ static void _PLATNap(Uint32 ms) {
 Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGBA(sheet->format, 0, 0, 0, 0); }
 
 // There is no menu program to hand over to: the page offers another game.
+static bool _PLATGameOver = false;
 void PLATHandOver(void) {
+  _PLATGameOver = true;
   SDL_Quit();
   EM_ASM({ if (Module.onGameOver) Module.onGameOver(); });
 }
@@ -619,7 +621,9 @@ EMSCRIPTEN_KEEPALIVE const char *PLATWebWatch(Uint8 *bytes, int length) {
   static char error[256];
   const char *refusal = nullptr;
   RIDEINFO info;
-  if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_LOST) {
+  if (_PLATGameOver) {
+    refusal = "the game has ended";
+  } else if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_LOST) {
     refusal = "a game is being played: leave it first (Esc)";
   } else if (_PLATRideMode == PLAT_RIDE_REPLAY) {
     refusal = "a ride is already playing";

@@ -31,6 +31,13 @@
 
   var ride = null;  // the ride on offer
   var watching = false;
+  var ended = false;  // the player quit at the title: the game has stopped
+
+  var gameOver = Module.onGameOver;
+  Module.onGameOver = function () {
+    ended = true;
+    if (gameOver) gameOver();
+  };
 
   function say(text) {
     panel.hidden = false;
@@ -105,7 +112,16 @@
     return refusal ? Module.UTF8ToString(refusal) : null;
   }
 
-  function watch() {
+  // The ride's own address.
+  async function linkTo(bytes) {
+    return location.origin + location.pathname + location.search + PREFIX + base64url(await deflate(bytes));
+  }
+
+  async function watch() {
+    if (ended) {  // no game left on this page to play it: a fresh one
+      location.assign(await linkTo(ride));
+      return;
+    }
     var refusal = hand(ride);
     if (refusal) {
       say('This ride cannot be watched now: ' + refusal + '.');
@@ -116,7 +132,7 @@
   }
 
   async function copyLink() {
-    var url = location.origin + location.pathname + location.search + PREFIX + base64url(await deflate(ride));
+    var url = await linkTo(ride);
     linkField.value = url;
     linkField.hidden = false;
     linkField.select();
