@@ -22,7 +22,7 @@ static void _PLATReplayEvents(void);
 // The browser. The page (web/page/page.js) listens for the Module hooks
 // called here: onGameShown and onGameOver. Its touch controls and gamepads
 // (web/page/touch.js, gamepad.js) press the console's buttons through
-// PLATPageButton.
+// PLATPageButton. The rides' part is at the end of this file.
 
 // Milliseconds the page has been visible since the first reading. While the
 // page is hidden this clock stands still, so the ride waits for the player
@@ -652,7 +652,8 @@ EMSCRIPTEN_KEEPALIVE const char *PLATWebWatch(Uint8 *bytes, int length) {
 
 #else
 
-static void _PLATKeepRide(void) {
+// Each finished game is kept in the rides folder (by the game, not its tests).
+static void _PLATRideDone(void) {
   if (!_PLATKeep) return;
   if (_PLATFinishedLength == 0) {
     fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", _PLATLostReason);
@@ -662,9 +663,6 @@ static void _PLATKeepRide(void) {
   if (!RIDESave(_PLATRide, _PLATFinishedLength, error, sizeof error))
     fprintf(stderr, "Thornwhirl 3D: ride not kept: %s\n", error);
 }
-
-// Each finished game is kept in the rides folder (by the game, not its tests).
-static void _PLATRideDone(void) { _PLATKeepRide(); }
 
 // The playback program ends with its ride.
 static bool _PLATReplayThenPlay(void) { return false; }
