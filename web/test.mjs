@@ -691,6 +691,33 @@ test('a sound ride that stops fitting the game midway ends with a message and a 
   assert.equal(await page.$eval('#ride', (e) => e.hidden), true, 'a plain page');
 });
 
+test('on a touch screen the panel shows over the picture between games, and EXIT stops watching', async () => {
+  page = await browser.newPage(PHONE);
+  await watch(page);
+  await page.goto(browser.url + '?touch=1');
+  await waitForTitle();
+  const shown = () => page.$eval('#help', (e) => getComputedStyle(e).display !== 'none');
+  assert.equal(await shown(), false, 'no help and no panel before a game');
+  await touchTap('#fire');
+  await sleep(2000);
+  await touchTap('#exit');
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('help')).display !== 'none', { timeout: 5000 });
+  const box = (selector) => page.$eval(selector, (e) => e.getBoundingClientRect().toJSON());
+  const panel = await box('#ride');
+  for (const control of ['#pad', '#fire', '#exit']) {
+    const other = await box(control);
+    const apart = panel.right <= other.left || other.right <= panel.left || panel.bottom <= other.top || other.bottom <= panel.top;
+    assert.ok(apart, `the panel clears ${control}`);
+  }
+  await touchTap('#ride-watch');
+  await page.waitForFunction(() => /^Watching/.test(document.getElementById('ride-note').textContent), { timeout: 5000 });
+  assert.equal(await shown(), false, 'the panel steps aside while the ride plays');
+  await sleep(500);
+  await Promise.all([page.waitForNavigation(), touchTap('#exit')]);
+  await waitForTitle();
+  assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'still the touch page');
+});
+
 test('no errors in the browser console', () => {
   assert.deepEqual(problems, []);
 });

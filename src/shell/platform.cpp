@@ -11,6 +11,7 @@
 
 // What the machines do differently with rides; each machine's block at the
 // end of this file defines them.
+static void _PLATRideBegun(void);
 static void _PLATRideDone(void);
 static bool _PLATReplayThenPlay(void);
 static void _PLATReplayEvents(void);
@@ -497,6 +498,7 @@ void PLATRideStart(void) {
   _PLATRideLength = RIDE_HEADER + _PLATOptionsLength + _PLATArmedLength;
   _PLATLastTick = 0;
   _PLATRideMode = PLAT_RIDE_RECORD;
+  _PLATRideBegun();
 }
 
 void PLATRideEnd(void) {
@@ -565,8 +567,11 @@ void PLATRideReset(void) {
 
 #ifdef __EMSCRIPTEN__
 
-// The page (web/page/ride.js) hears of every finished game with its ride's
-// bytes, and of the end of every ride it asked to watch (PLATWebWatch).
+// The page (web/page/ride.js) hears of every game's start, of its end with
+// its ride's bytes, and of the end of every ride it asked to watch
+// (PLATWebWatch).
+
+static void _PLATRideBegun(void) { EM_ASM({ if (Module.onRideBegun) Module.onRideBegun(); }); }
 
 static void _PLATRideDone(void) {
   if (_PLATFinishedLength == 0) {
@@ -587,11 +592,15 @@ static bool _PLATReplayThenPlay(void) {
   return true;
 }
 
-// Keys pressed while a ride plays are not the ride's: dropped, so that none
-// is left over for the game afterwards (the page itself answers Escape).
+// Buttons pressed while a ride plays are not the ride's: dropped, so that
+// none is left over for the game afterwards. SELECT (Escape, the touch
+// controls' EXIT, a pad's Back) asks the page to stop watching.
 static void _PLATReplayEvents(void) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    int pressed = 0;
+    if (_PLATEventButton(&event, &pressed) == 9 && pressed)
+      EM_ASM({ if (Module.onRideStop) Module.onRideStop(); });
   }
 }
 
@@ -651,6 +660,8 @@ EMSCRIPTEN_KEEPALIVE const char *PLATWebWatch(Uint8 *bytes, int length) {
 }  // extern "C"
 
 #else
+
+static void _PLATRideBegun(void) {}
 
 // Each finished game is kept in the rides folder (by the game, not its tests).
 static void _PLATRideDone(void) {

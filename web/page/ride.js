@@ -31,13 +31,6 @@
 
   var ride = null;  // the ride on offer
   var watching = false;
-  var ended = false;  // the player quit at the title: the game has stopped
-
-  var gameOver = Module.onGameOver;
-  Module.onGameOver = function () {
-    ended = true;
-    if (gameOver) gameOver();
-  };
 
   function say(text) {
     panel.hidden = false;
@@ -118,7 +111,7 @@
   }
 
   async function watch() {
-    if (ended) {  // no game left on this page to play it: a fresh one
+    if (Module.gameOver) {  // no game left on this page to play it: a fresh one
       location.assign(await linkTo(ride));
       return;
     }
@@ -128,6 +121,7 @@
       return;
     }
     watching = true;
+    playing(true);
     say('Watching the ride… Esc stops watching.');
   }
 
@@ -168,11 +162,22 @@
     if (location.hash.startsWith(PREFIX)) location.reload();
   });
 
-  document.addEventListener('keydown', function (event) {
-    if (watching && event.key === 'Escape') playFresh();
-  }, true);
+  // SELECT while a ride plays: Escape, EXIT, a pad's Back.
+  Module.onRideStop = function () {
+    if (watching) playFresh();
+  };
+
+  // While a game or a ride plays the panel steps aside on a touch screen,
+  // where it lies over the picture (ride.css).
+  function playing(on) {
+    panel.classList.toggle('playing', on);
+  }
+  Module.onRideBegun = function () {
+    playing(true);
+  };
 
   Module.onRideEnded = function (bytes) {
+    playing(false);
     offer(bytes);
     var end = recorded(bytes);
     panel.dataset.score = end.score;
@@ -181,11 +186,13 @@
   };
 
   Module.onRideLost = function (reason) {
+    playing(false);
     offer(null);
     say('This game was not recorded: ' + reason + '.');
   };
 
   Module.onRideWatched = function (score, picture) {
+    playing(false);
     watching = false;
     panel.dataset.watchedScore = score;
     panel.dataset.watchedPicture = picture;
@@ -202,6 +209,7 @@
   };
 
   Module.onRideFailed = function (reason) {
+    playing(false);
     watching = false;
     offer(null);
     playButton.hidden = false;
@@ -232,6 +240,7 @@
         }
         offer(bytes);
         watching = true;
+        playing(true);
         say('Watching a shared ride… Esc stops watching.');
         Module.callMain(options(bytes));
       });
