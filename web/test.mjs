@@ -512,6 +512,11 @@ async function watched(timeout) {
 // A link as the page makes it, made here with Node's own deflate.
 const linkTo = (bytes) => browser.url + '#ride=' + deflateRawSync(bytes).toString('base64url');
 
+// Opens a link of ours in a page loaded afresh: a query of its own each time,
+// so that the address never differs from the last in its fragment alone.
+let loads = 0;
+const load = (url) => page.goto(url.replace('/#', `/?${++loads}#`));
+
 // CRC-32 (IEEE) for resealing a changed ride, as a forger would.
 function crc32(bytes) {
   let crc = ~0;
@@ -629,10 +634,10 @@ test('rides recorded on the desktop play in the page to their recorded score', a
   // which the page starts its game with.
   // The second is pasted into the address of the page the first left open:
   // the page loads afresh for it.
-  await page.goto('about:blank');
   for (const name of ['quit-early', 'tuned-one-life']) {
     const ride = readFileSync(join(source, 'tests/rides', name + '.twr'));
-    await page.goto(linkTo(ride));
+    if (name === 'quit-early') await load(linkTo(ride));
+    else await page.goto(page.url().split('#')[0] + '#ride=' + deflateRawSync(ride).toString('base64url'));
     await sharedRideStarts();
     const end = await watched(30000);
     assert.equal(end.score, ride.readInt32LE(16), name);
@@ -643,8 +648,7 @@ test('rides recorded on the desktop play in the page to their recorded score', a
 });
 
 test('Escape while a ride plays stops watching: a fresh page', async () => {
-  await page.goto('about:blank');
-  await page.goto(linkTo(readFileSync(join(source, 'tests/rides/day-default.twr'))));
+  await load(linkTo(readFileSync(join(source, 'tests/rides/day-default.twr'))));
   await sharedRideStarts();
   await sleep(500);
   await Promise.all([page.waitForNavigation(), tap('Escape')]);
@@ -668,8 +672,7 @@ test('a damaged or foreign link says so, and the game starts as usual', async ()
       says: /cannot be played: damaged: its options ask for the help listing\./ },
   ];
   for (const c of cases) {
-    await page.goto('about:blank');
-    await page.goto(c.url);
+    await load(c.url);
     await page.waitForFunction(() => document.getElementById('ride-note')?.textContent, { timeout: 30000 });
     assert.match(await rideNote(), c.says, c.name);
     await waitForTitle();
@@ -680,8 +683,7 @@ test('a damaged or foreign link says so, and the game starts as usual', async ()
 test('a sound ride that stops fitting the game midway ends with a message and a fresh game offered', async () => {
   // Sealed properly, but with one look at the controls too many at its end.
   const ride = readFileSync(join(source, 'tests/rides/quit-early.twr'));
-  await page.goto('about:blank');
-  await page.goto(linkTo(reseal(Buffer.concat([ride, Buffer.from([0x81])]))));
+  await load(linkTo(reseal(Buffer.concat([ride, Buffer.from([0x81])]))));
   await page.waitForFunction(() => /^The ride stopped/.test(document.getElementById('ride-note').textContent),
                              { timeout: 30000 });
   assert.equal(await rideNote(), 'The ride stopped: the ride does not fit this game: it wanted the game\'s end ' +
