@@ -67,8 +67,10 @@ int RIDECheck(const Uint8 *bytes, size_t length, RIDEINFO *info, char *error, si
 // CRC-32 (IEEE) of a byte range, as zlib's crc32(0, bytes, length).
 Uint32 RIDECrc32(const Uint8 *bytes, size_t length);
 
-// FNV-1a (64 bits) of the picture's red, green and blue bytes, row by row from
-// the top left: the same on every machine whatever the pixel format.
+// FNV-1a (64 bits) over each pixel's red, green and blue cut to 5, 6 and 5
+// bits (r >> 3, g >> 2, b >> 3 of SDL_GetRGB's bytes), one byte each, row by
+// row from the top left: the same on every machine, and the same for a
+// picture drawn at 16, 24 or 32 bits a pixel.
 Uint64 RIDEPictureHash(SDL_Surface *surface);
 
 // Little-endian reads and writes of the header's numbers.

@@ -158,6 +158,72 @@ TEST_F(RideTest, TheHeaderKeepsTheOptionsAndTheRideBeginsWithTheStartingPress) {
   EXPECT_EQ(played.hash, info.pictureHash);
 }
 
+// The desktop draws at 16 bits a pixel, the page at 32: the same ride ends on
+// the same last-picture hash at either, and at 24.
+TEST_F(RideTest, TheLastPictureHashesAlikeAtEveryDepth) {
+  struct Depth {
+    const char *depth;
+    RIDEINFO info;
+    Bytes ride;
+  } depths[] = {{"16", {}, {}}, {"24", {}, {}}, {"32", {}, {}}};
+  char error[256];
+  for (Depth &d : depths) {
+    SCOPED_TRACE(d.depth);
+    d.ride = Record({"--depth", d.depth});
+    ASSERT_EQ(RIDECheck(d.ride.data(), d.ride.size(), &d.info, error, sizeof error), 1) << error;
+    EXPECT_EQ(d.info.score, depths[0].info.score);
+    EXPECT_EQ(d.info.pictureHash, depths[0].info.pictureHash) << std::hex << d.info.pictureHash;
+    Played played = Play(d.ride);
+    EXPECT_EQ(played.hash, d.info.pictureHash);
+  }
+}
+
+// The hash keeps the 5, 6 and 5 bits of red, green and blue a 16-bit pixel
+// keeps, every one of them, and nothing below them.
+TEST(RidePictureHash, KeepsTheBitsOfASixteenBitPixel) {
+  struct Format {
+    int depth;
+    Uint32 r, g, b;
+  } formats[] = {
+      {16, 0xF800, 0x07E0, 0x001F},
+      {24, 0xFF0000, 0x00FF00, 0x0000FF},
+      {32, 0x00FF0000, 0x0000FF00, 0x000000FF},
+      {32, 0x000000FF, 0x0000FF00, 0x00FF0000},
+  };
+  // Colours with every bit set somewhere, the low ones included.
+  auto paint = [](SDL_Surface *s, int dr, int dg, int db) {
+    for (int y = 0; y < s->h; y++) {
+      for (int x = 0; x < s->w; x++) {
+        const int i = y * s->w + x;
+        SDL_Rect at{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+        SDL_FillRect(s, &at, SDL_MapRGB(s->format, static_cast<Uint8>(i * 7 + (i == 0 ? dr : 0)),
+                                        static_cast<Uint8>(i * 13 + (i == 0 ? dg : 0)),
+                                        static_cast<Uint8>(i * 29 + (i == 0 ? db : 0))));
+      }
+    }
+  };
+  Uint64 first = 0;
+  for (const Format &f : formats) {
+    SCOPED_TRACE(f.depth);
+    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, f.depth, f.r, f.g, f.b, 0);
+    ASSERT_NE(s, nullptr);
+    paint(s, 0, 0, 0);
+    const Uint64 hash = RIDEPictureHash(s);
+    if (first == 0) first = hash;
+    EXPECT_EQ(hash, first);
+    // Pixel 0 is black: below the kept bits nothing counts; the lowest kept
+    // bit of each channel does.
+    paint(s, 7, 3, 7);
+    EXPECT_EQ(RIDEPictureHash(s), first);
+    const int lowest[3][3] = {{8, 0, 0}, {0, 4, 0}, {0, 0, 8}};
+    for (const int *d : lowest) {
+      paint(s, d[0], d[1], d[2]);
+      EXPECT_NE(RIDEPictureHash(s), first) << d[0] << " " << d[1] << " " << d[2];
+    }
+    SDL_FreeSurface(s);
+  }
+}
+
 // Recording takes the game's random draws as they are: the same values in the
 // same order as rand() gives them.
 TEST_F(RideTest, RecordedDrawsAreRandsOwn) {

@@ -629,7 +629,7 @@ test('the copied link plays the same ride in a fresh page, then the game is the 
   await waitForTitle();
 });
 
-test('rides recorded on the desktop play in the page to their recorded score', async (t) => {
+test('rides recorded on the desktop play in the page to their recorded score and last picture', async () => {
   // Short ones: the second carries options (five riders, one life, ...),
   // which the page starts its game with.
   // The second is pasted into the address of the page the first left open:
@@ -639,12 +639,23 @@ test('rides recorded on the desktop play in the page to their recorded score', a
     if (name === 'quit-early') await load(linkTo(ride));
     else await page.goto(page.url().split('#')[0] + '#ride=' + deflateRawSync(ride).toString('base64url'));
     await sharedRideStarts();
-    const end = await watched(30000);
-    assert.equal(end.score, ride.readInt32LE(16), name);
+    // Drawn at 16 bits a pixel there and 32 here: the hash keeps what both keep.
     const desktop = ride.readUInt32LE(24).toString(16).padStart(8, '0') + ride.readUInt32LE(20).toString(16).padStart(8, '0');
-    t.diagnostic(`${name}: ${end.score} points; last picture ${end.picture} here, ${desktop} at 16 bits a pixel`);
-    assert.match(await rideNote(), new RegExp(`^Ride watched: ${end.score} points, as recorded`));
+    assert.deepEqual(await watched(30000), { score: ride.readInt32LE(16), picture: desktop }, name);
+    assert.equal(await rideNote(), `Ride watched: ${ride.readInt32LE(16)} points, as recorded. Fire starts your own game.`);
   }
+});
+
+test('a ride that ends on its score but another last picture says so', async () => {
+  const ride = Buffer.from(readFileSync(join(source, 'tests/rides/quit-early.twr')));
+  ride[20] ^= 1;  // the recorded hash, sealed again
+  await load(linkTo(reseal(ride)));
+  await sharedRideStarts();
+  const end = await watched(30000);
+  assert.equal(end.score, ride.readInt32LE(16));
+  assert.equal(await rideNote(), `Ride watched: ${end.score} points, as recorded, but its last picture differs ` +
+               'from the recorded one. Fire starts your own game.');
+  await waitForTitle();
 });
 
 test('Escape while a ride plays stops watching: a fresh page', async () => {

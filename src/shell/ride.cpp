@@ -56,9 +56,12 @@ Uint64 RIDEPictureHash(SDL_Surface *surface) {
         case 3: value = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16; break;
         default: value = reinterpret_cast<const Uint32 *>(row)[x]; break;
       }
-      Uint8 rgb[3];
-      SDL_GetRGB(value, surface->format, &rgb[0], &rgb[1], &rgb[2]);
-      for (Uint8 byte : rgb) hash = (hash ^ byte) * 1099511628211ull;
+      Uint8 r, g, b;
+      SDL_GetRGB(value, surface->format, &r, &g, &b);
+      // Only the bits a 16-bit pixel keeps: the game never blends, so the
+      // same picture hashes alike at 16, 24 and 32 bits a pixel.
+      const Uint8 kept[3] = {static_cast<Uint8>(r >> 3), static_cast<Uint8>(g >> 2), static_cast<Uint8>(b >> 3)};
+      for (Uint8 byte : kept) hash = (hash ^ byte) * 1099511628211ull;
     }
   }
   SDL_UnlockSurface(surface);

@@ -200,9 +200,8 @@
     if (score === end.score && picture === end.picture) {
       say('Ride watched: ' + score + ' points, as recorded. Fire starts your own game.');
     } else if (score === end.score) {
-      // As a desktop ride at 16 bits a pixel does on the page's 32.
-      say('Ride watched: ' + score + ' points, as recorded, though its last picture is not the recorded one ' +
-          '(another colour depth?). Fire starts your own game.');
+      say('Ride watched: ' + score + ' points, as recorded, but its last picture differs from the recorded one. ' +
+          'Fire starts your own game.');
     } else {
       say('This ride played differently here: ' + score + ' points where ' + end.score + ' were recorded.');
     }
