@@ -189,6 +189,11 @@ TEST(GloErrorTest, FailuresPrintTheErrorLineAndExitWithOne) {
       {"depth 999", {"--depth", "999"}, -1, false, 82},
       {"negative width", {"--xscreen", "-320"}, -1, false, 82},
       {"zero height", {"--yscreen", "0"}, -1, false, 82},
+      // The tree layout below row H - 1 must not overflow on the way to the refusal.
+      {"most negative height", {"--yscreen", "-2147483648"}, -1, false, 82},
+      // 8191 x 140000 x 4 bytes wraps SDL's int size to a short buffer.
+      {"screen bytes beyond int",
+       {"--xscreen", "8191", "--yscreen", "140000", "--depth", "32", "--scaler", "2"}, -1, false, 82},
       // 32768 pixels at 2 bytes: a 65536-byte row does not fit SDL's 16-bit pitch.
       {"sheet 32768 wide", {"--xscreen", "8192"}, -1, false, 96},
       {"sheet 32960 wide", {"--scaler", "103"}, -1, false, 96},

@@ -204,6 +204,19 @@ TEST_F(FlowTest, FirstLevelFollowsTheOptions) {
   }
 }
 
+TEST_F(FlowTest, LevelAfterTheLargestWrapsToTheSmallest) {
+  // Clear level 2147483647, then leave on the next.
+  results = {{0, 0}, {1, 0}};
+  Tap(100, START);
+  Tap(1000, SELECT);
+  Run({"--level", "2147483647", "--inctrees", "0", "--enemies", "0"});
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(played[0].night, 0);
+  EXPECT_EQ(played[1].night, 1);  // -2147483648 is even
+  EXPECT_EQ(played[1].trees, 3);
+  EXPECT_EQ(played[1].enemies, 0);
+}
+
 TEST_F(FlowTest, NoLivesEndsAGameAtOnce) {
   Tap(100, START);
   Tap(1000, SELECT);

@@ -49,7 +49,7 @@ static int _GLOLayTrees(int n, int W, int H) {
     r.w = GLOWrap((long long)base * Glo.treeHeight[i] / 100);
     r.h = GLOWrap((long long)Glo.treeHeight[i] * hbase / 100);
     r.x = x;
-    r.y = H - r.h;
+    r.y = GLOWrap((long long)H - r.h);
     x = GLOWrap((long long)x + r.w + 4);
   }
   return x;
@@ -143,6 +143,10 @@ void GLOInitialise(int argc, char **argv) {
   atexit(SDL_Quit);
 
   PLATSetIcon();
+  // SDL 1.2 sizes the screen's pixels in int: a larger screen wraps to a short
+  // buffer, which SDL_SetVideoMode then clears past its end. Refused as the
+  // driver refuses a mode, at 4 bytes a pixel, the most any depth takes.
+  if ((long long)Glo.xScreen * Glo.yScreen * 4 > INT_MAX) GLOError(82, "globals");
   Glo.display = SDL_SetVideoMode(Glo.xScreen, Glo.yScreen, Glo.depth, SDL_SWSURFACE);
   if (Glo.display == nullptr) GLOError(82, "globals");
   SDL_WM_SetCaption("Thornwhirl 3D", nullptr);

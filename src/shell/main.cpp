@@ -55,7 +55,7 @@ static void _MAINPlayGame(void) {
       if (quit == 0) {
         if (info.enemies == 0) {
           complete = 1;
-          level++;
+          level = GLOWrap(level + 1LL);
         } else {
           lives--;
         }
