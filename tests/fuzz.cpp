@@ -129,15 +129,17 @@ Case MakeCase(unsigned seed) {
     }
     // A key without a value, now and then, also at the end.
     if (rng() % 12 == 0) continue;
-    std::string value = Value(rng, key);
-    // SDL's dummy video driver corrupts its own heap at 15 bits per pixel.
-    if (key == "depth" && atoi(value.c_str()) == 15) value = "16";
-    c.args.push_back(value);
+    c.args.push_back(Value(rng, key));
   }
-  // A depth taken from another key's value ("--xscreen --depth 15") is kept
-  // away the same way: no 15 anywhere after --depth.
-  for (size_t i = 0; i + 1 < c.args.size(); i++)
-    if (c.args[i] == "--depth" && atoi(c.args[i + 1].c_str()) == 15) c.args[i + 1] = "16";
+  // SDL's dummy video driver sizes its buffer in whole bytes rounded down
+  // but its pixels rounded up, and clears past the end at a depth that is
+  // not a multiple of 8 (9..31; 15 too): a fault of that driver alone (X11
+  // takes these depths), kept away from here.
+  for (size_t i = 0; i + 1 < c.args.size(); i++) {
+    if (c.args[i] != "--depth") continue;
+    long depth = strtol(c.args[i + 1].c_str(), nullptr, 10);
+    if (depth > 8 && depth < 32 && depth % 8 != 0) c.args[i + 1] = "16";
+  }
 
   c.noSound = rng() % 40 == 0;
   c.noData = !c.noSound && rng() % 40 == 0;
@@ -179,6 +181,8 @@ Case MakeCase(unsigned seed) {
 [[noreturn]] void RunChild(const Case &c, int reportFd) {
   if (c.noSound) setenv("SDL_AUDIODRIVER", "none", 1);
   if (c.noData && chdir(emptyFolder.c_str()) != 0) _exit(70);
+  // Forests and riders differ from case to case, and repeat on a replay.
+  srand(c.seed);
   // A hang that does not even move the virtual clock.
   alarm(120);
   std::vector<std::string> args = c.args;
