@@ -2,7 +2,8 @@
 // title and whole games on the virtual clock. Each case runs in a child
 // process (start-up and errors end in exit()) and must end in a defined way:
 // the hand-over after games that came back to the title, --help's listing
-// with status 0, or an error line with status 1.
+// with status 0, status 0 where the case closed the window, or an error line
+// with status 1.
 //
 //   thornwhirl_fuzz [--first SEED] [--count N]   cases SEED .. SEED+N-1
 //   thornwhirl_fuzz --seed SEED --verbose        one case, its output shown
@@ -63,6 +64,7 @@ struct Case {
   std::vector<Press> presses;
   bool noSound = false;  // no audio driver: the sound start-up must fail
   bool noData = false;   // no data/ folder: a sound file must fail to load
+  Uint32 closeAt = 0;    // when set, the window's close button then
 };
 
 std::string Quoted(const std::string &arg) {
@@ -76,6 +78,7 @@ std::string CommandLine(const Case &c) {
   std::string line;
   if (c.noSound) line += "SDL_AUDIODRIVER=none ";
   if (c.noData) line += "(no data/) ";
+  if (c.closeAt != 0) line += "(window closed at " + std::to_string(c.closeAt) + " ms) ";
   line += "thornwhirl";
   for (const std::string &arg : c.args) line += " " + Quoted(arg);
   return line;
@@ -150,8 +153,8 @@ Case MakeCase(unsigned seed) {
   // no riders (every level cleared at once) a frame still sees it.
   Uint32 t = 20 + rng() % 200;
   const Uint32 playUntil = 200 + rng() % 3000;
-  static const SDLKey kPlayKeys[] = {SDLK_UP,     SDLK_DOWN,   SDLK_LEFT, SDLK_RIGHT,
-                                     SDLK_SPACE,  SDLK_LCTRL,  SDLK_RETURN, SDLK_a};
+  static const SDLKey kPlayKeys[] = {SDLK_UP,    SDLK_DOWN,   SDLK_LEFT, SDLK_RIGHT, SDLK_SPACE,
+                                     SDLK_LCTRL, SDLK_RETURN, SDLK_a,    SDLK_F11};
   while (t < playUntil) {
     Press press{t, false, 0, true};
     unsigned pick = rng() % 100;
@@ -169,6 +172,7 @@ Case MakeCase(unsigned seed) {
     c.presses.push_back(press);
     t += rng() % 150;
   }
+  if (rng() % 30 == 0) c.closeAt = 20 + rng() % (playUntil + 3000);
   for (int i = 0; i < 8; i++) {
     Uint32 at = playUntil + 1000 + 3000 * i;
     c.presses.push_back({at, false, 9, true});
@@ -199,6 +203,11 @@ Case MakeCase(unsigned seed) {
     else
       harness::Button(p.at, p.code, p.down);
   }
+  if (c.closeAt != 0) {
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    harness::Event(c.closeAt, close);
+  }
   static int levels = 0;
   harness::FakeLevel([](LEVELINFO *level) {
     levels++;
@@ -207,8 +216,12 @@ Case MakeCase(unsigned seed) {
   int result = MAINRun(static_cast<int>(args.size()), argv.data());
   const std::vector<std::string> handOver = {"SDL_Quit", "chdir /usr/gp2x",
                                              "execl /usr/gp2x/gp2xmenu /usr/gp2x/gp2xmenu"};
+  // F11 switches to full screen and back on the way.
+  std::vector<std::string> calls;
+  for (const std::string &call : harness::Calls())
+    if (call != "SDL_WM_ToggleFullScreen") calls.push_back(call);
   dprintf(reportFd, "returned %d levels %d handover %d frames %d virtual ms %u\n", result, levels,
-          harness::Calls() == handOver ? 1 : 0, harness::Updates(), harness::Now());
+          calls == handOver ? 1 : 0, harness::Updates(), harness::Now());
   exit(0);
 }
 
@@ -267,6 +280,9 @@ Outcome Judge(const Case &c, int status, const std::string &out, const std::stri
     sscanf(report.c_str(), "returned %d levels %d handover %d", &returned, &levels, &handOver);
     if (returned == 0 && handOver == 1 && err.empty() && std::regex_match(out, kStartUp))
       return {true, levels > 0 ? "games, back to the title" : "title, no game"};
+    // The close button ends the program where it is, with status 0.
+    if (c.closeAt != 0 && report.empty() && err.empty() && std::regex_match(out, kStartUp))
+      return {true, "window closed"};
     return {false, "status 0 without the hand-over or with other output"};
   }
   if (code != 1) return {false, "status " + std::to_string(code)};
