@@ -136,7 +136,7 @@ Case MakeCase(unsigned seed) {
   }
   // SDL's dummy video driver sizes its buffer in whole bytes rounded down
   // but its pixels rounded up, and clears past the end at a depth that is
-  // not a multiple of 8 (9..31; 15 too): a fault of that driver alone (X11
+  // not a multiple of 8 (9..31, 15 among them): a fault of that driver alone (X11
   // takes these depths), kept away from here.
   for (size_t i = 0; i + 1 < c.args.size(); i++) {
     if (c.args[i] != "--depth") continue;

@@ -192,6 +192,7 @@ TEST(GloErrorTest, FailuresPrintTheErrorLineAndExitWithOne) {
       // The tree layout below row H - 1 must not overflow on the way to the refusal.
       {"most negative height", {"--yscreen", "-2147483648"}, -1, false, 82},
       // 8191 x 140000 x 4 bytes wraps SDL's int size to a short buffer.
+      {"largest screen", {"--xscreen", "2147483647", "--yscreen", "2147483647"}, -1, false, 82},
       {"screen bytes beyond int",
        {"--xscreen", "8191", "--yscreen", "140000", "--depth", "32", "--scaler", "2"}, -1, false, 82},
       // 32768 pixels at 2 bytes: a 65536-byte row does not fit SDL's 16-bit pitch.

@@ -146,7 +146,7 @@ void GLOInitialise(int argc, char **argv) {
   // SDL 1.2 sizes the screen's pixels in int: a larger screen wraps to a short
   // buffer, which SDL_SetVideoMode then clears past its end. Refused as the
   // driver refuses a mode, at 4 bytes a pixel, the most any depth takes.
-  if ((long long)Glo.xScreen * Glo.yScreen * 4 > INT_MAX) GLOError(82, "globals");
+  if ((long long)Glo.xScreen * Glo.yScreen > INT_MAX / 4) GLOError(82, "globals");
   Glo.display = SDL_SetVideoMode(Glo.xScreen, Glo.yScreen, Glo.depth, SDL_SWSURFACE);
   if (Glo.display == nullptr) GLOError(82, "globals");
   SDL_WM_SetCaption("Thornwhirl 3D", nullptr);
