@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <regex>
@@ -26,6 +27,7 @@
 #include "io.h"
 #include "level.h"
 #include "main.h"
+#include "platform.h"
 
 // A size the allocator cannot give is a null return, as in the plain build,
 // where SDL then refuses the mode; the sanitizer would report it instead.
@@ -197,6 +199,7 @@ Case MakeCase(unsigned seed) {
 
   harness::Start(0);
   IOInitialise();
+  PLATRideKeep(1);  // as the program's main() does
   for (const Press &p : c.presses) {
     if (p.key)
       harness::Key(p.at, static_cast<SDLKey>(p.code), p.down);
@@ -259,14 +262,19 @@ const std::regex kNoRoom(
     "-?[0-9]+\\) has no room for a tree; give a larger --scaler\n");
 const std::regex kNoAudio("Warning: Couldn't set 22050 Hz 16-bit audio\n Reason: [^\n]*\n");
 const std::regex kNoWav("Mix_LoadWAV: [^\n]*\n");
+const std::regex kRideNotKept("Thornwhirl 3D: ride not kept: [^\n]*\n");
 
 struct Outcome {
   bool ok;
   std::string kind;  // how it ended, or what was wrong
 };
 
-Outcome Judge(const Case &c, int status, const std::string &out, const std::string &err,
+Outcome Judge(const Case &c, int status, const std::string &out, const std::string &whole,
               const std::string &report) {
+  // A game whose ride could not be kept warns on the way.
+  std::string err = whole;
+  for (std::smatch m; std::regex_search(err, m, kRideNotKept) && m.position(0) == 0;)
+    err = err.substr(static_cast<size_t>(m.length(0)));
   if (WIFSIGNALED(status)) return {false, "killed by signal " + std::to_string(WTERMSIG(status))};
   int code = WEXITSTATUS(status);
   bool help = false;
@@ -362,6 +370,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   emptyFolder = folder;
+  // The rides the games keep go to a folder of our own, not the user's.
+  const std::string rides = emptyFolder + "/rides";
+  setenv("XDG_DATA_HOME", rides.c_str(), 1);
   printf("fuzz cases %u .. %u\n", first, first + count - 1);
   int passed = 0, failed = 0;
   std::map<std::string, int> endings;
@@ -370,7 +381,7 @@ int main(int argc, char **argv) {
     (outcome.ok ? passed : failed)++;
     if (outcome.ok) endings[outcome.kind]++;
   }
-  rmdir(folder);
+  std::filesystem::remove_all(folder);
   for (const auto &[kind, n] : endings) printf("  %5d %s\n", n, kind.c_str());
   if (failed > 0) printf("replay one: thornwhirl_fuzz --seed SEED --verbose (from the build folder)\n");
   printf("%d passed, %d failed\n", passed, failed);

@@ -46,7 +46,8 @@ export DISPLAY=$display
 # game finds its sounds as data/ in its working folder.
 cp "$game" "$work/thornwhirl"
 cp -r "$(dirname "$game")/data" "$work/data"
-(cd "$work" && exec ./thornwhirl ${SOAK_OPTIONS:-}) >"$log" 2>&1 &
+# Its rides go there too, not among the user's.
+(cd "$work" && XDG_DATA_HOME="$work/rides" exec ./thornwhirl ${SOAK_OPTIONS:-}) >"$log" 2>&1 &
 game_pid=$!
 window=""
 for _ in $(seq 100); do
