@@ -26,14 +26,7 @@ enum { PAD_UP = 0, PAD_LEFT = 2, PAD_RIGHT = 6, START = 8, SELECT = 9 };
 Mix_Chunk laserChunk, hitChunk, moveChunk;
 
 void Initialise(const std::vector<std::string> &args) {
-  static std::vector<std::string> store;
-  static std::vector<char *> argv;
-  store = args;
-  store.insert(store.begin(), "thornwhirl");
-  argv.clear();
-  for (std::string &s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  GLOInitialise(static_cast<int>(store.size()), argv.data());
+  harness::Initialise(args);
   missile = &laserChunk;
   dirchange = &moveChunk;
   hithim = &hitChunk;

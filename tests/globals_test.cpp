@@ -14,17 +14,7 @@
 
 namespace {
 
-// Runs GLOInitialise on "thornwhirl" followed by args.
-void Initialise(const std::vector<std::string> &args) {
-  static std::vector<std::string> store;
-  static std::vector<char *> argv;
-  store = args;
-  store.insert(store.begin(), "thornwhirl");
-  argv.clear();
-  for (std::string &s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  GLOInitialise(static_cast<int>(store.size()), argv.data());
-}
+using harness::Initialise;
 
 std::string Joined(const std::vector<std::string> &args) {
   std::string out;

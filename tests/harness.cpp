@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "globals.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -188,6 +190,15 @@ int Updates() { return updates; }
 const std::vector<Mix_Chunk *> &Sounds() { return sounds; }
 const std::vector<std::string> &Calls() { return calls; }
 const std::vector<Uint32> &Sleeps() { return sleeps; }
+
+void Initialise(const std::vector<std::string> &args) {
+  std::vector<std::string> store = args;
+  store.insert(store.begin(), "thornwhirl");
+  std::vector<char *> argv;
+  for (std::string &s : store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  GLOInitialise(static_cast<int>(store.size()), argv.data());
+}
 
 Rgb Pixel(SDL_Surface *surface, int x, int y) {
   SDL_LockSurface(surface);

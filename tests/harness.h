@@ -59,6 +59,9 @@ const std::vector<Uint32> &Sleeps();
 // real level (Stop() clears it).
 void FakeLevel(std::function<int(LEVELINFO *level)> level);
 
+// Runs GLOInitialise on "thornwhirl" followed by args.
+void Initialise(const std::vector<std::string> &args = {});
+
 // Reads one pixel of a surface as red, green, blue.
 struct Rgb {
   int r, g, b;

@@ -42,9 +42,7 @@ class LevelTest : public testing::Test {
   };
 
   void SetUp() override {
-    static char name[] = "thornwhirl";
-    char *argv[] = {name, nullptr};
-    GLOInitialise(1, argv);
+    harness::Initialise();
     missile = &laserChunk;
     dirchange = &moveChunk;
     hithim = &hitChunk;

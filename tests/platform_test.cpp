@@ -63,9 +63,7 @@ TEST_F(PlatformTest, WaitsEndOnTimeAndSleepMeanwhile) {
 }
 
 TEST_F(PlatformTest, TheClockNeverRunsBackwardsThroughALevel) {
-  static char name[] = "thornwhirl";
-  char *argv[] = {name, nullptr};
-  GLOInitialise(1, argv);
+  harness::Initialise();
   static Mix_Chunk chunk;
   missile = dirchange = hithim = &chunk;
   harness::Start(1000);
@@ -96,9 +94,7 @@ struct EventCase {
 };
 
 TEST_F(PlatformTest, FullScreenKeysSwitchAndAreNoControl) {
-  static char name[] = "thornwhirl";
-  char *argv[] = {name, nullptr};
-  GLOInitialise(1, argv);
+  harness::Initialise();
   harness::Start(100);
   const EventCase cases[] = {
       {"F11", SDL_KEYDOWN, SDLK_F11, KMOD_NONE, 0, 1},
@@ -156,9 +152,7 @@ TEST(PlatformDeathTest, TheCloseButtonEndsTheProgram) {
 // The icon is a tree standing on a transparent ground, painted as the sheet's
 // trees are.
 TEST_F(PlatformTest, TheIconIsAPaintedTree) {
-  static char name[] = "thornwhirl";
-  char *argv[] = {name, nullptr};
-  GLOInitialise(1, argv);
+  harness::Initialise();
   SDL_Surface *icon = PLATPaintIcon(32);
   ASSERT_NE(icon, nullptr);
   ASSERT_TRUE(icon->flags & SDL_SRCCOLORKEY);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "globals.h"
+#include "harness.h"
 
 namespace {
 
@@ -43,12 +44,7 @@ class SheetTest : public testing::TestWithParam<SheetCase> {
 
 TEST_P(SheetTest, EveryPixelAsPainted) {
   const SheetCase &c = GetParam();
-  std::vector<std::string> store = c.args;
-  store.insert(store.begin(), "thornwhirl");
-  std::vector<char *> argv;
-  for (std::string &s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  GLOInitialise(static_cast<int>(store.size()), argv.data());
+  harness::Initialise(c.args);
 
   SDL_Surface *sheet = Glo.sprites;
   ASSERT_NE(sheet, nullptr);
