@@ -14,14 +14,15 @@
 #include "platform.h"
 #include "sound.h"
 #include "tree.h"
+#include "wide.h"
 
 // The divisions of a product by an unsigned tick count are unsigned: a
 // negative product (a negative speed option) divides as its 32-bit unsigned
 // image. A positive product is divided whole, so a huge speed option cannot
 // wrap it before the division.
-static int _LEVELUnsignedDiv(__int128 product, unsigned divisor) {
-  if (product < 0) return GLOWrap(static_cast<Uint32>(static_cast<long long>(product)) / divisor);
-  return GLOWrap(static_cast<long long>(product / divisor));
+static int _LEVELUnsignedDiv(WIDE product, unsigned divisor) {
+  if (product.negative) return GLOWrap(WIDELow(product) / divisor);
+  return GLOWrap(WIDEQuotientLow(product, divisor));
 }
 
 static void _LEVELShow(void) {
@@ -145,7 +146,7 @@ int LEVELRun(LEVELINFO *level) {
 
     const Uint32 elapsed = PLATTicks() - frameStart;
     const int perSecond = GLOWrap(static_cast<long long>(playerSpeed) * topSpeed / 100);
-    const int dz = _LEVELUnsignedDiv(static_cast<__int128>(perSecond) * elapsed, 1000);
+    const int dz = _LEVELUnsignedDiv(WIDEProduct(perSecond, elapsed), 1000);
     const int dx = GLOWrap(static_cast<long long>(steer) * dz * Glo.turning / 100);
 
     if (TREEMoveAll(&forest, dx, dz)) {
@@ -161,7 +162,7 @@ int LEVELRun(LEVELINFO *level) {
 
     level->enemies = 0;
     int missileSlot = -1;
-    const int fullStep = _LEVELUnsignedDiv(static_cast<__int128>(topSpeed) * elapsed, 1000);
+    const int fullStep = _LEVELUnsignedDiv(WIDEProduct(topSpeed, elapsed), 1000);
     for (int i = 0; i < OBJ_SLOTS; i++) {
       OBJECT *slot = &slots[i];
       if (!slot->inUse) continue;
@@ -206,7 +207,8 @@ int LEVELRun(LEVELINFO *level) {
       }
     } else {
       OBJECT *shot = &slots[missileSlot];
-      const __int128 travel = static_cast<__int128>(Glo.missileSpeed) * elapsed * topSpeed;
+      // An int times a tick count fits 64 bits; the third factor may not.
+      const WIDE travel = WIDEProduct(static_cast<long long>(Glo.missileSpeed) * elapsed, topSpeed);
       const int step = _LEVELUnsignedDiv(travel, 10000);
       shot->z = GLOWrap(static_cast<long long>(shot->z) + step - dz);
       shot->x = GLOWrap(static_cast<long long>(shot->direction) * step * Glo.turning / 200 +

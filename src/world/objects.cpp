@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "platform.h"
 #include "tree.h"
+#include "wide.h"
 
 static const char *const kModule = "objects";
 
@@ -75,9 +76,8 @@ void OBJMoveEnemy(OBJECT *rider, Uint32 now, int dx, int dz, int fullStep) {
   if (rider->kind == OBJ_BIKE_LEFT) direction = -1;
   if (rider->kind == OBJ_BIKE_RIGHT) direction = 1;
   // Four factors can exceed even 64 bits with extreme options.
-  __int128 product = static_cast<__int128>(static_cast<long long>(Glo.turning) * direction * rider->speedPct) *
-                     fullStep;
-  long long shift = GLOWrap(static_cast<long long>(product / 10000));
+  const WIDE product = WIDEProduct(static_cast<long long>(Glo.turning) * direction * rider->speedPct, fullStep);
+  long long shift = GLOWrap(WIDEQuotientLow(product, 10000));
   rider->x = GLOWrap(rider->x + shift - dx);
 
   if (rider->x < -1024) {
