@@ -17,3 +17,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${THORNWHIRL_QEMU_ARM})
 if(NOT DEFINED ENV{PKG_CONFIG_LIBDIR})
   set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig)
 endif()
+
+# GCC notes that passing some structures changed in GCC 7.1; everything here
+# is built by one compiler, so the note only buries real warnings.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
