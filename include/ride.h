@@ -59,6 +59,14 @@ struct RIDEINFO {
   size_t length;
 };
 
+// Writes a header (numbers to come from RIDESeal) and the options block of
+// optionBytes into bytes; gives where the entries begin.
+size_t RIDEStart(Uint8 *bytes, const Uint8 *options, size_t optionBytes);
+
+// Fills in the header's length, score, picture hash and checksum of a ride
+// of length bytes.
+void RIDESeal(Uint8 *bytes, size_t length, int score, Uint64 pictureHash);
+
 // Checks a ride byte by byte: header, checksum, options, every entry's tag and
 // operand. Returns 1 and fills info when sound; otherwise 0 and a short reason
 // in error ("not a ride", "damaged: checksum does not match", ...).

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -320,17 +322,12 @@ TEST_F(CellsTest, MakingTheCopiesLeavesTheScreenAsItWas) {
 // The search the table stands for: the nearest height, the first of a tie,
 // none when every height is 1000 or more away.
 int SearchedTree(int size) {
-  long long best = 1000;
-  int found = -1;
-  for (int i = 0; i < Glo.treeCount; i++) {
-    long long difference = static_cast<long long>(size) - Glo.treeHeight[i];
-    if (difference < 0) difference = -difference;
-    if (difference < best) {
-      best = difference;
-      found = i;
-    }
-  }
-  return found;
+  if (Glo.treeCount <= 0) return -1;
+  auto distance = [size](int height) { return std::llabs(static_cast<long long>(size) - height); };
+  // min_element gives the first of equal distances.
+  const int *nearest = std::min_element(Glo.treeHeight, Glo.treeHeight + Glo.treeCount,
+                                        [&](int a, int b) { return distance(a) < distance(b); });
+  return distance(*nearest) < 1000 ? static_cast<int>(nearest - Glo.treeHeight) : -1;
 }
 
 // Compares over every size an object on screen can have (0 to 100) and far

@@ -487,15 +487,9 @@ void PLATRideStart(void) {
     return;
   }
   // The header's numbers are filled in at the end.
-  memset(_PLATRide, 0, RIDE_HEADER);
-  memcpy(_PLATRide, "TWRIDE", 6);
-  _PLATRide[6] = RIDE_VERSION & 0xFF;
-  _PLATRide[7] = RIDE_VERSION >> 8;
-  _PLATRide[28] = static_cast<Uint8>(_PLATOptionsLength);
-  _PLATRide[29] = static_cast<Uint8>(_PLATOptionsLength >> 8);
-  memcpy(_PLATRide + RIDE_HEADER, _PLATOptions, _PLATOptionsLength);
-  memcpy(_PLATRide + RIDE_HEADER + _PLATOptionsLength, _PLATArmed, _PLATArmedLength);
-  _PLATRideLength = RIDE_HEADER + _PLATOptionsLength + _PLATArmedLength;
+  const size_t entries = RIDEStart(_PLATRide, _PLATOptions, _PLATOptionsLength);
+  memcpy(_PLATRide + entries, _PLATArmed, _PLATArmedLength);
+  _PLATRideLength = entries + _PLATArmedLength;
   _PLATLastTick = 0;
   _PLATRideMode = PLAT_RIDE_RECORD;
   _PLATRideBegun();
@@ -514,12 +508,7 @@ void PLATRideEnd(void) {
     return;
   }
   if (_PLATRideMode == PLAT_RIDE_RECORD) {
-    RIDEPut32(_PLATRide + 8, static_cast<Uint32>(_PLATRideLength));
-    RIDEPut32(_PLATRide + 16, static_cast<Uint32>(Glo.score));
-    const Uint64 hash = RIDEPictureHash(Glo.display);
-    RIDEPut32(_PLATRide + 20, static_cast<Uint32>(hash));
-    RIDEPut32(_PLATRide + 24, static_cast<Uint32>(hash >> 32));
-    RIDEPut32(_PLATRide + 12, RIDECrc32(_PLATRide + 16, _PLATRideLength - 16));
+    RIDESeal(_PLATRide, _PLATRideLength, Glo.score, RIDEPictureHash(Glo.display));
     _PLATFinishedLength = _PLATRideLength;
   }
   if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_LOST) {

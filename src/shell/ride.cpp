@@ -78,6 +78,25 @@ static int _RIDEFail(char *error, size_t errorSize, const char *format, ...) {
   return 0;
 }
 
+size_t RIDEStart(Uint8 *bytes, const Uint8 *options, size_t optionBytes) {
+  memset(bytes, 0, RIDE_HEADER);
+  memcpy(bytes, kMagic, sizeof kMagic);
+  bytes[6] = RIDE_VERSION & 0xFF;
+  bytes[7] = RIDE_VERSION >> 8;
+  bytes[28] = static_cast<Uint8>(optionBytes);
+  bytes[29] = static_cast<Uint8>(optionBytes >> 8);
+  memcpy(bytes + RIDE_HEADER, options, optionBytes);
+  return RIDE_HEADER + optionBytes;
+}
+
+void RIDESeal(Uint8 *bytes, size_t length, int score, Uint64 pictureHash) {
+  RIDEPut32(bytes + 8, static_cast<Uint32>(length));
+  RIDEPut32(bytes + 16, static_cast<Uint32>(score));
+  RIDEPut32(bytes + 20, static_cast<Uint32>(pictureHash));
+  RIDEPut32(bytes + 24, static_cast<Uint32>(pictureHash >> 32));
+  RIDEPut32(bytes + 12, RIDECrc32(bytes + 16, length - 16));
+}
+
 int RIDECheck(const Uint8 *bytes, size_t length, RIDEINFO *info, char *error, size_t errorSize) {
   if (length < RIDE_HEADER || memcmp(bytes, kMagic, sizeof kMagic) != 0)
     return _RIDEFail(error, errorSize, "not a ride");
