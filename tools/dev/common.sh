@@ -1,0 +1,78 @@
+# Shared by every ./dev target: installing what is missing, building, timing,
+# and handing foreign binaries to qemu through binfmt_misc.
+
+packages=(g++ cmake make pkg-config desktop-file-utils libsdl1.2-dev libsdl-mixer1.2-dev libgtest-dev libgmock-dev libbenchmark-dev)
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+
+install_missing() {  # install_missing [package...]; the desktop build's by default
+  [ $# -eq 0 ] && set -- "${packages[@]}"
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  echo "Installing: ${missing[*]}"
+  # Another ./dev may be installing at the same moment: wait for its lock.
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+}
+
+build() {  # build <dir> [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+# Test programs start the foreign program themselves (death tests, the
+# command-line test), so the kernel must hand those binaries to qemu. Without
+# systemd nothing registers qemu, so we add entries of our own, named
+# thornwhirl-*, and remove just those at exit. Someone else's entry for the
+# same emulator is left alone and used.
+binfmt=/proc/sys/fs/binfmt_misc
+binfmt_mounted=""
+binfmt_added=()
+binfmt_on() {  # binfmt_on <qemu name, e.g. arm or aarch64> [flags]
+  local arch=$1 flags=${2:-}
+  local conf=/usr/lib/binfmt.d/qemu-$arch.conf
+  if [ ! -e "$binfmt/register" ]; then
+    $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null && binfmt_mounted=1
+  fi
+  if [ -e "$binfmt/register" ]; then
+    local entry
+    for entry in "$binfmt"/*; do
+      case ${entry##*/} in register | status) continue ;; esac
+      grep -qx enabled "$entry" && grep -q "^interpreter .*qemu-$arch\\(-static\\)\\?\\(-binfmt-P\\)\\?\$\\|^interpreter .*/$arch-binfmt-P\$" "$entry" && return 0
+    done
+    local line
+    line=$(grep -v '^#' "$conf" | sed "s/^:qemu-$arch:/:thornwhirl-$arch:/")
+    [ -n "$flags" ] && line="${line%:*}:$flags"
+    if printf '%s\n' "$line" | $sudo tee "$binfmt/register" >/dev/null 2>&1; then
+      binfmt_added+=("thornwhirl-$arch")
+      return 0
+    fi
+  fi
+  cat >&2 <<MESSAGE
+cannot register qemu-$arch with the kernel (binfmt_misc): this needs root,
+and a container must be allowed to mount binfmt_misc. Tests that start the
+foreign program themselves will fail. Where it is allowed, register it and
+run ./dev again:
+  sudo mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  grep -v '^#' $conf | sudo tee /proc/sys/fs/binfmt_misc/register
+(on a machine with systemd, installing qemu-user-binfmt does it for you).
+MESSAGE
+  return 1
+}
+binfmt_off() {
+  local name
+  for name in "${binfmt_added[@]}"; do
+    [ -e "$binfmt/$name" ] && { echo -1 | $sudo tee "$binfmt/$name" >/dev/null || true; }
+  done
+  binfmt_added=()
+  # Unmounting drops every entry on the kernel: only when none is left.
+  if [ -n "$binfmt_mounted" ] && [ "$(ls "$binfmt")" = "$(printf 'register\nstatus')" ]; then
+    $sudo umount "$binfmt" || true
+  fi
+  binfmt_mounted=""
+}
