@@ -1,3 +1,5 @@
+// The ride format (described in ride.h): writing and checking a ride, the
+// picture hash, and the desktop's rides folder. It knows nothing of the recorder.
 #include "ride.h"
 
 #include <dirent.h>

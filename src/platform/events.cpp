@@ -1,0 +1,60 @@
+// The desktop's keys and window events, which every target's SDL delivers:
+// the console button each key stands for, full screen, the close button.
+#include <cstdlib>
+
+#include "globals.h"
+#include "internal.h"
+#include "platform.h"
+
+// Desktop keys standing in for the console's buttons; -1 for any other key.
+static int _PLATKeyButton(SDLKey key) {
+  switch (key) {
+    case SDLK_UP: return 0;
+    case SDLK_LEFT: return 2;
+    case SDLK_DOWN: return 4;
+    case SDLK_RIGHT: return 6;
+    case SDLK_SPACE:
+    case SDLK_LCTRL:
+    case SDLK_RETURN: return 8;
+    case SDLK_ESCAPE: return 9;
+    default: return -1;
+  }
+}
+
+static bool _PLATIsFullScreenKey(const SDL_keysym &key) {
+  return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
+}
+
+// The button a key event changes; -1 for other events and for the window's
+// own keys (Alt+Enter is not fire).
+static int _PLATKeyEventButton(const SDL_Event *event, int *pressed) {
+  switch (event->type) {
+    case SDL_KEYDOWN:
+      if (_PLATIsFullScreenKey(event->key.keysym)) return -1;
+      *pressed = 1;
+      return _PLATKeyButton(event->key.keysym.sym);
+    case SDL_KEYUP:
+      *pressed = 0;
+      return _PLATKeyButton(event->key.keysym.sym);
+    default:
+      return -1;
+  }
+}
+
+int PLATDesktopEvent(const SDL_Event *event, int *pressed) {
+  if (event->type == SDL_QUIT) exit(0);  // the exit hooks shut SDL down
+  // Where the driver cannot switch, nothing happens.
+  if (event->type == SDL_KEYDOWN && _PLATIsFullScreenKey(event->key.keysym)) {
+    if (Glo.display) SDL_WM_ToggleFullScreen(Glo.display);
+    return -1;
+  }
+  return _PLATKeyEventButton(event, pressed);
+}
+
+int _PLATEventButton(const SDL_Event *event, int *pressed) {
+  if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP) {
+    *pressed = event->type == SDL_JOYBUTTONDOWN;
+    return event->jbutton.button;
+  }
+  return _PLATKeyEventButton(event, pressed);
+}

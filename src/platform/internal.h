@@ -1,0 +1,55 @@
+// What the platform's files give one another; the game sees only platform.h.
+// Each target's file (desktop.cpp or browser.cpp, as the build chooses)
+// defines the first group; the tape (recorder.cpp, playback.cpp) the second.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+
+#include "ride.h"
+
+// --- Each target ---
+
+// The machine's own clock in milliseconds, and its sleep.
+Uint32 _PLATClock(void);
+void _PLATNap(Uint32 ms);
+
+// A recorded game has started.
+void _PLATRideBegun(void);
+// A recorded game has ended: its sealed ride, or nullptr and why it was lost.
+void _PLATRideDone(const Uint8 *ride, size_t length, const char *lostReason);
+// A played-back ride is back at the title: true when the player takes over
+// there, false when the program leaves.
+bool _PLATReplayThenPlay(void);
+// Called at each look at the controls of a paced playback: the machine's own
+// events, which are not the ride's.
+void _PLATReplayEvents(void);
+// A ride stopped fitting the game: the message, and the program ends.
+[[noreturn]] void _PLATRideFailed(const char *message);
+
+// --- The tape: rides recorded and played back ---
+
+enum { PLAT_RIDE_IDLE, PLAT_RIDE_ARMED, PLAT_RIDE_RECORD, PLAT_RIDE_LOST, PLAT_RIDE_REPLAY };
+// Riding or not, one test on the way: the recorder costs nothing measurable.
+extern int _PLATRideMode;
+
+// The recorder's side (recorder.cpp).
+Uint32 _PLATRideTick(Uint32 now);
+// Whether a ride was made with this game's options (any, before it started).
+bool _PLATSameOptions(const Uint8 *bytes, const RIDEINFO &info);
+
+// The playback's side (playback.cpp), used while the mode is PLAT_RIDE_REPLAY.
+Uint32 _PLATReplayTick(void);
+bool _PLATReplayUnpaced(void);
+int _PLATReplayPoll(SDL_Event *event);
+int _PLATReplayRandom(void);
+bool _PLATReplayArm(void);
+void _PLATReplayStart(void);
+void _PLATReplayEnd(void);
+void _PLATReplayReset(void);
+
+// --- Events (events.cpp) ---
+
+// The console button an event changes, as IOController sees it; -1 for none.
+int _PLATEventButton(const SDL_Event *event, int *pressed);
