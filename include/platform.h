@@ -1,6 +1,6 @@
-// What differs between machines: the game's clock and its waits, the desktop's
-// keys and window, the window icon. The game's modules call these instead of
-// reaching the machine themselves.
+// The platform (src/platform/): the game's clock and its waits, the desktop's
+// keys and window, the window icon, the ride recorder and its playback. The
+// game's modules call these instead of reaching the machine themselves.
 #pragma once
 
 #include <SDL.h>

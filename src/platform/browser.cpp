@@ -71,11 +71,8 @@ void PLATOpenJoystick(void) { SDL_JoystickEventState(SDL_IGNORE); }
 // button, so the game reads it where it reads the keys.
 extern "C" EMSCRIPTEN_KEEPALIVE void PLATPageButton(int button, int pressed) {
   if (button < 0 || button > 18) return;  // nothing the page may send
-  SDL_Event event = {};
-  event.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  event.jbutton.type = event.type;
-  event.jbutton.button = static_cast<Uint8>(button);
-  event.jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  SDL_Event event;
+  _PLATButtonEvent(&event, button, pressed != 0);
   SDL_PushEvent(&event);
 }
 

@@ -1,6 +1,7 @@
 // The desktop's keys and window events, which every target's SDL delivers:
 // the console button each key stands for, full screen, the close button.
 #include <cstdlib>
+#include <cstring>
 
 #include "globals.h"
 #include "internal.h"
@@ -57,4 +58,12 @@ int _PLATEventButton(const SDL_Event *event, int *pressed) {
     return event->jbutton.button;
   }
   return _PLATKeyEventButton(event, pressed);
+}
+
+void _PLATButtonEvent(SDL_Event *event, int button, bool pressed) {
+  memset(event, 0, sizeof *event);
+  event->type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event->jbutton.type = event->type;
+  event->jbutton.button = static_cast<Uint8>(button);
+  event->jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
 }

@@ -53,3 +53,5 @@ void _PLATReplayReset(void);
 
 // The console button an event changes, as IOController sees it; -1 for none.
 int _PLATEventButton(const SDL_Event *event, int *pressed);
+// A console button's joystick event, as SDL would give it.
+void _PLATButtonEvent(SDL_Event *event, int button, bool pressed);

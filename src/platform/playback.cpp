@@ -80,14 +80,6 @@ Uint32 _PLATReplayTick(void) {
   return _PLATPlay.tick;
 }
 
-static void _PLATButtonEvent(SDL_Event *event, int button, bool pressed) {
-  memset(event, 0, sizeof *event);
-  event->type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  event->jbutton.type = event->type;
-  event->jbutton.button = static_cast<Uint8>(button);
-  event->jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
-}
-
 int _PLATReplayPoll(SDL_Event *event) {
   switch (_PLATPlay.phase) {
     case PLAT_PLAY_FEEDING: {
