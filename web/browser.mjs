@@ -9,9 +9,10 @@ import { serve } from './serve.mjs';
 // Resolves with { page, url, newPage(viewport), stopServer(), close() }; the
 // first page is 1000 x 600, newPage opens another in the same browser with
 // the viewport given (e.g. a touch screen), and stopServer takes the network
-// away from all of them.
-export async function openPage(folder) {
-  const server = await serve(folder, 0);
+// away from all of them. The page is served on the port PORT names, or on a
+// free one.
+export async function openPage(folder, port = Number(process.env.PORT || 0)) {
+  const server = await serve(folder, port);
   const profile = mkdtempSync(join(tmpdir(), 'thornwhirl-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',

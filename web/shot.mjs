@@ -2,6 +2,7 @@
 // desktop window, or with "touch" on a phone held sideways with a thumb on
 // the pad's right and another on FIRE.
 //   node web/shot.mjs BUILD_FOLDER PICTURE.png [touch]
+// PORT=... serves the page on that port instead of a free one.
 import { openPage } from './browser.mjs';
 
 const [folder, picture, kind] = process.argv.slice(2);

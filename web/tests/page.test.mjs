@@ -1,0 +1,41 @@
+// The page as it loads in a desktop browser: the title soon and as the
+// desktop draws it, crisp at a whole multiple of its size, and the controls
+// listed for a keyboard and a gamepad.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { H, TITLE_LIMIT_MS, W, browser, firstPictureMs, page, titleMismatches, useBrowser } from './fixture.mjs';
+
+useBrowser();
+
+test('the title shows soon after the page starts to load', async (t) => {
+  // The first picture the game shows is its title.
+  const shownAt = await firstPictureMs(page, browser.url);
+  t.diagnostic(`title shown ${Math.round(shownAt)} ms after the page started loading`);
+  console.log(`Title shown ${Math.round(shownAt)} ms after the page started loading (limit ${TITLE_LIMIT_MS} ms)`);
+  assert.equal(await page.evaluate(() => window.loadingAtStart), true, 'a loading indicator at first');
+  await page.waitForFunction(() => document.getElementById('loading').hidden, { timeout: 5000 });
+  assert.ok(shownAt < TITLE_LIMIT_MS, `title after ${Math.round(shownAt)} ms`);
+});
+
+test('the title is the desktop one but for colour rounding', async () => {
+  assert.equal(await titleMismatches(), 0);
+  // Crisp pixels, scaled by a whole multiple.
+  const box = await page.$eval('#screen', (e) => [e.getBoundingClientRect().width, e.getBoundingClientRect().height,
+                                                  getComputedStyle(e).imageRendering]);
+  assert.equal(box[0] % W, 0, `canvas ${box[0]} wide`);
+  assert.equal(box[0] / W, box[1] / H);
+  assert.ok(box[0] / W >= 2, 'a 1000 x 600 window fits at least twice the size');
+  assert.equal(box[2], 'pixelated');
+});
+
+test('without a touch screen: no touch controls, and a table of the gamepad\'s controls', async () => {
+  assert.equal(await page.$eval('#touch', (e) => e.hidden), true);
+  const rows = await page.$$eval('#pad-controls tr', (trs) => trs.map((tr) => tr.innerText.replace(/\s+/g, ' ').trim()));
+  const row = (action) => rows.find((text) => text.startsWith(action)) || '';
+  for (const [action, controls] of [
+    ['Steer left', ['D-pad ←', 'stick ←', 'LB', 'LT']], ['Steer right', ['D-pad →', 'stick →', 'RB', 'RT']],
+    ['Faster', ['D-pad ↑', 'stick ↑', 'Y (top)']], ['Slower', ['D-pad ↓', 'stick ↓']],
+    ['Fire, start a game', ['A (bottom)', 'Start']], ['Leave; at the title, quit', ['Back / Select']]]) {
+    for (const control of controls) assert.ok(row(action).includes(control), `${action}: ${control} in "${row(action)}"`);
+  }
+});
