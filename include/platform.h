@@ -86,9 +86,16 @@ const Uint8 *PLATLastRide(size_t *length);
 // speed when paced (sleeping between the clock readings), else as fast as it
 // goes. The bytes must outlive the playback. Returns 0 with the reason in
 // error when the ride is unsound. A ride that stops fitting the game midway
-// ends the program with a message and status 1.
+// ends the program with a message and status 1; on a desktop, Escape or the
+// window's close button during a paced playback prints "stopped" and ends it
+// with PLAT_REPLAY_STOPPED, which a script can tell from a match (0) and a
+// mismatch (1).
+enum { PLAT_REPLAY_STOPPED = 3 };
 int PLATReplay(const Uint8 *bytes, size_t length, int paced, RIDEINFO *info, char *error,
                size_t errorSize);
+
+// The ride file the desktop's playback program plays, which its messages name.
+void PLATReplayName(const char *path);
 
 // After playback: 1 and the final score and last picture's hash once the
 // ride's game has ended, else 0.

@@ -606,3 +606,80 @@ TEST_F(RideFolderTest, TheReplayProgramsCommandLine) {
 }
 
 }  // namespace
+
+int Replay(std::string ride) {
+  std::string program = "thornwhirl-replay";
+  char *argv[] = {program.data(), ride.data(), nullptr};
+  return REPLAYRun(2, argv);
+}
+
+// The playback program's endings in a window: played to its end without a
+// sound device, stopped by Escape or the window's close button with a status
+// of its own, and a ride that stops fitting the game, named in the error line.
+TEST_F(RideTest, TheReplayProgramsEndingsInAWindow) {
+  const Bytes ride = Record();
+  // A name of its own, which the death tests' fresh runs of this test share.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string temp_ = std::string(cwd) + "/ride_test_endings";
+  mkdir(temp_.c_str(), 0755);
+  Bytes cut;
+  RIDEINFO info;
+  char error[256];
+  for (size_t length = ride.size() - 40;; length--) {  // cut at an entry's edge
+    cut.assign(ride.begin(), ride.begin() + static_cast<long>(length));
+    Reseal(&cut);
+    if (RIDECheck(cut.data(), cut.size(), &info, error, sizeof error)) break;
+  }
+  const std::string whole = temp_ + "/whole.twr", shortened = temp_ + "/cut.twr", out = temp_ + "/out";
+  for (const auto &[path, bytes] : {std::pair{whole, ride}, std::pair{shortened, cut}}) {
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+  }
+  SDL_Event quit{}, escape{};
+  quit.type = SDL_QUIT;
+  escape.type = SDL_KEYDOWN;
+  escape.key.keysym.sym = SDLK_ESCAPE;
+  struct Case {
+    const char *name;
+    std::string ride;
+    const char *audio;
+    const SDL_Event *event;  // 1.5 s into the ride, if any
+    int status;
+    const char *out;  // how standard output ends
+    std::string err;  // standard error, a regular expression
+  } cases[] = {
+      {"no sound device", whole, "no-such-driver", nullptr, 0, "\npicture ",
+       "^thornwhirl-replay: " + whole + ": no sound device could be opened \\(.+\\): playing without sound\n$"},
+      {"Escape", whole, "dummy", &escape, PLAT_REPLAY_STOPPED, "Creating digit graphics.\nstopped\n", "^$"},
+      {"close button", whole, "dummy", &quit, PLAT_REPLAY_STOPPED, "Creating digit graphics.\nstopped\n", "^$"},
+      {"cut", shortened, "dummy", nullptr, 1, "Creating digit graphics.\n",
+       "^thornwhirl-replay: " + shortened + ": the ride does not fit this game: it wanted .* and found its end"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          // As a fresh program: the mixer (which counts its opens) and SDL shut.
+          while (Mix_QuerySpec(nullptr, nullptr, nullptr)) Mix_CloseAudio();
+          SDL_Quit();
+          setenv("SDL_AUDIODRIVER", c.audio, 1);
+          harness::Start(777777);
+          if (c.event) harness::Event(779277, *c.event);
+          if (!freopen(out.c_str(), "w", stdout)) abort();
+          exit(Replay(c.ride));
+        },
+        testing::ExitedWithCode(c.status), testing::ContainsRegex(c.err));
+    FILE *file = fopen(out.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char text[4096];
+    const std::string said(text, fread(text, 1, sizeof text, file));
+    fclose(file);
+    if (c.status == 0)
+      EXPECT_THAT(said, testing::HasSubstr(c.out)) << said;
+    else
+      EXPECT_THAT(said, testing::EndsWith(c.out)) << said;
+  }
+}

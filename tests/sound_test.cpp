@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,6 +81,37 @@ TEST(SoundDeathTest, NoAudioDeviceStopsWithTheWarningOnStandardOutput) {
       testing::ExitedWithCode(1), "^$");
   EXPECT_EQ(ReadFile(out),
             "Warning: Couldn't set 22050 Hz 16-bit audio\n Reason: No available audio device\n");
+}
+
+// The check opens the device as sound_init does and leaves SDL's audio shut,
+// so the game can start it afresh, with the silent driver if need be. Run in
+// a child each, with SDL's audio not yet started.
+TEST(SoundDeathTest, TheCheckTellsWhetherTheDeviceOpens) {
+  struct Case {
+    const char *driver;
+    int opens;
+    const char *reason;
+  } cases[] = {{"dummy", 1, ""}, {"no-such-driver", 0, "No available audio device"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.driver);
+    EXPECT_EXIT(
+        {
+          SDL_QuitSubSystem(SDL_INIT_AUDIO);
+          setenv("SDL_AUDIODRIVER", c.driver, 1);
+          char reason[256] = "";
+          const int opens = sound_check(reason, sizeof reason);
+          if (opens != c.opens || strcmp(reason, c.reason) != 0 || SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+            fprintf(stderr, "opens %d, reason \"%s\"", opens, reason);
+            exit(2);
+          }
+          // The game's own start then opens the device named.
+          setenv("SDL_AUDIODRIVER", "dummy", 1);
+          if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) exit(3);
+          sound_init();
+          exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
+  }
 }
 
 // SDL_mixer's own texts for the two ways a load fails.

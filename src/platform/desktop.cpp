@@ -46,18 +46,29 @@ void _PLATRideDone(const Uint8 *ride, size_t length, const char *lostReason) {
 // The playback program ends with its ride.
 bool _PLATReplayThenPlay(void) { return false; }
 
+static const char *_PLATReplayPath = nullptr;
+
+void PLATReplayName(const char *path) { _PLATReplayPath = path; }
+
 // The window of a paced playback still answers: its close button and Escape
-// stop the program, F11 and Alt+Enter switch to full screen.
+// stop the program, with a status of its own, F11 and Alt+Enter switch to
+// full screen.
 void _PLATReplayEvents(void) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
-    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) exit(0);
+    if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
+      printf("stopped\n");
+      exit(PLAT_REPLAY_STOPPED);
+    }
     int pressed;
     PLATDesktopEvent(&event, &pressed);
   }
 }
 
 [[noreturn]] void _PLATRideFailed(const char *message) {
-  fprintf(stderr, "Thornwhirl 3D: %s\n", message);
+  if (_PLATReplayPath != nullptr)
+    fprintf(stderr, "thornwhirl-replay: %s: %s\n", _PLATReplayPath, message);
+  else
+    fprintf(stderr, "Thornwhirl 3D: %s\n", message);
   exit(1);
 }

@@ -7,12 +7,13 @@
 #include "main.h"
 #include "platform.h"
 #include "ride.h"
+#include "sound.h"
 
 static const char kUsage[] =
     "usage: thornwhirl-replay [--headless] [ride]\n"
     "Plays a ride back (by default the newest kept one) and prints its final score\n"
     "and the hash of its last picture. --headless plays it without a window, as\n"
-    "fast as it goes. In the window, Escape stops watching.\n";
+    "fast as it goes. In the window, Escape stops watching (status 3).\n";
 
 // The ride's bytes, read once.
 static Uint8 _REPLAYBytes[RIDE_MAX_BYTES];
@@ -50,6 +51,7 @@ int REPLAYRun(int argc, char **argv) {
   char error[512];
   char latest[4096];
   if (ride == nullptr) {
+    // The error names the rides folder: there is no ride file yet.
     if (!RIDELatest(latest, sizeof latest, error, sizeof error)) {
       fprintf(stderr, "thornwhirl-replay: %s\n", error);
       return 1;
@@ -72,7 +74,13 @@ int REPLAYRun(int argc, char **argv) {
       return _REPLAYFail(ride, "a ride at 15 bits per pixel plays back in a window only");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+  } else if (!sound_check(error, sizeof error)) {
+    // Watching needs no sound: unlike the game, it goes on silently.
+    fprintf(stderr, "thornwhirl-replay: %s: no sound device could be opened (%s): playing without sound\n",
+            ride, error);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
+  PLATReplayName(ride);
 
   static char program[] = "thornwhirl";
   char *gameArgv[RIDE_MAX_ARGS + 2];
@@ -80,6 +88,7 @@ int REPLAYRun(int argc, char **argv) {
   for (int i = 0; i < info.argc; i++) gameArgv[i + 1] = const_cast<char *>(info.argv[i]);
   gameArgv[info.argc + 1] = nullptr;
   MAINRun(info.argc + 1, gameArgv);
+  PLATReplayName(nullptr);
 
   int score;
   Uint64 hash;
