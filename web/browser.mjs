@@ -6,13 +6,9 @@ import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { serve } from './serve.mjs';
 
-// Resolves with { page, url, newPage(viewport), stopServer(), close() }; the
-// first page is 1000 x 600, newPage opens another in the same browser with
-// the viewport given (e.g. a touch screen), and stopServer takes the network
-// away from all of them. The page is served on the port PORT names, or on a
-// free one.
-export async function openPage(folder, port = Number(process.env.PORT || 0)) {
-  const server = await serve(folder, port);
+// The browser alone, for a page served by someone else: resolves with
+// { browser, close() }.
+export async function openBrowser() {
   const profile = mkdtempSync(join(tmpdir(), 'thornwhirl-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
@@ -21,6 +17,23 @@ export async function openPage(folder, port = Number(process.env.PORT || 0)) {
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            `--user-data-dir=${profile}`],
   });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Resolves with { page, url, newPage(viewport), stopServer(), close() }; the
+// first page is 1000 x 600, newPage opens another in the same browser with
+// the viewport given (e.g. a touch screen), and stopServer takes the network
+// away from all of them. The page is served on the port PORT names, or on a
+// free one.
+export async function openPage(folder, port = Number(process.env.PORT || 0)) {
+  const server = await serve(folder, port);
+  const { browser, close } = await openBrowser();
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 600 });
   return {
@@ -36,9 +49,8 @@ export async function openPage(folder, port = Number(process.env.PORT || 0)) {
       server.closeAllConnections();
     },
     async close() {
-      await browser.close();
+      await close();
       server.close();
-      rmSync(profile, { recursive: true, force: true });
     },
   };
 }

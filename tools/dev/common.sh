@@ -1,7 +1,7 @@
 # Shared by every ./dev target: installing what is missing, building, timing,
 # and handing foreign binaries to qemu through binfmt_misc.
 
-packages=(g++ cmake make pkg-config desktop-file-utils libsdl1.2-dev libsdl-mixer1.2-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake make pkg-config desktop-file-utils libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The package as the README installs it: the README's install recipe run as
+# written, the menu entry started on a machine without sound, a ride played
+# back by the installed thornwhirl-replay, then the README's removal, which
+# must leave nothing behind. Needs root (or sudo); a thornwhirl already
+# installed is left alone and the check skipped.
+# Usage: package_test.sh <deb>
+set -euo pipefail
+deb=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+if dpkg-query -W -f='${Status}' thornwhirl 2>/dev/null | grep -q 'install ok installed'; then
+  echo "package test: thornwhirl is already installed here; not installing over it, check skipped" >&2
+  exit 0
+fi
+# The recipes say sudo; root without sudo runs them as they are.
+if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then
+  sudo() { "$@"; }
+  export -f sudo
+fi
+work=$(mktemp -d)
+remove=true
+cleanup() {
+  dpkg-query -W -f='${Status}' thornwhirl 2>/dev/null | grep -q 'install ok installed' &&
+    (cd "$root" && bash -c "$remove" < <(yes)) >/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The recipe names dist/'s package by a pattern: only the one built here.
+[ "$(realpath "$deb")" = "$(realpath "$root"/dist/thornwhirl_*.deb)" ] || { echo "package test: $deb is not dist/'s" >&2; exit 1; }
+install=$(cd "$root" && tests/recipe.sh install)
+remove=$(cd "$root" && tests/recipe.sh remove)
+# apt-get asks before it removes: the reader's "y".
+(cd "$root" && bash -ec "$install" < <(yes)) >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; echo "package test: the install recipe failed" >&2; exit 1; }
+
+# The menu entry, with a sound driver that cannot open and no display: the
+# one-line notice, then the title (still running after the start-up lines).
+# /usr/games is on a desktop user's PATH (/etc/profile), not always on root's.
+export PATH=$PATH:/usr/games
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/thornwhirl.desktop)
+export HOME=$work XDG_DATA_HOME=$work/data
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdevice $exec_line >menu.log 2>&1) &
+game=$!
+for _ in $(seq 300); do
+  grep -q '^Creating digit graphics' "$work/menu.log" 2>/dev/null || ! kill -0 $game 2>/dev/null && break
+  sleep 0.1
+done
+sleep 0.5  # time to stop at the sound start-up, if it were going to
+if kill -0 $game 2>/dev/null; then
+  kill $game
+  wait $game 2>/dev/null || true
+else
+  wait $game && status=0 || status=$?
+  fail "the menu entry ($exec_line) ended with status $status: $(cat "$work/menu.log")"
+fi
+head -n 1 "$work/menu.log" | grep -q '^No sound device could be opened (.*): playing without sound\.$' ||
+  fail "the menu entry without sound: no notice: $(head -n 1 "$work/menu.log")"
+
+# The installed playback program finds its data and plays a ride to its end.
+for ride in "$root"/tests/rides/*.twr; do
+  (cd "$work" && thornwhirl-replay --headless "$ride") >"$work/replay.log" 2>&1 ||
+    fail "thornwhirl-replay --headless $(basename "$ride"): $(cat "$work/replay.log")"
+done
+man -w 6 thornwhirl >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man 6 thornwhirl: no page"
+
+(cd "$root" && bash -ec "$remove" < <(yes)) >"$work/remove.log" 2>&1 ||
+  fail "the remove recipe failed: $(cat "$work/remove.log")"
+for file in /usr/games/thornwhirl /usr/games/thornwhirl-replay /usr/lib/games/thornwhirl /usr/share/games/thornwhirl; do
+  [ -e "$file" ] && fail "$file is left after removal"
+done
+[ "$failures" -eq 0 ] && echo "package test: installed by the README, started without sound, played back, removed"
+exit $((failures > 0))
