@@ -93,8 +93,9 @@ tail -n +2 fallback.log | cmp -s - lines.out || fail "play without sound: start-
 # Installed, the launcher starts the game in its data folder from anywhere.
 prefix=$empty/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "install failed"
-for file in bin/thornwhirl share/thornwhirl/data/laser.wav share/applications/thornwhirl.desktop \
-  share/icons/hicolor/48x48/apps/thornwhirl.png; do
+for file in bin/thornwhirl bin/thornwhirl-replay libexec/thornwhirl/soundcheck share/thornwhirl/data/laser.wav \
+  share/applications/thornwhirl.desktop share/man/man6/thornwhirl.6.gz share/man/man6/thornwhirl-replay.6.gz \
+  share/icons/hicolor/{16x16,48x48,256x256}/apps/thornwhirl.png share/doc/thornwhirl/copyright; do
   [ -s "$prefix/$file" ] || fail "install: $file missing"
 done
 [ "$(head -c 8 "$prefix/share/icons/hicolor/48x48/apps/thornwhirl.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
@@ -106,6 +107,22 @@ started installed.log "$prefix/bin/thornwhirl"
 status=$?
 [ "$status" -eq 124 ] || fail "installed: status $status, wanted 124 (at the title): $(cat installed.log)"
 cmp -s installed.log lines.out || fail "installed: start-up lines differ: $(cat installed.log)"
+
+# Without a sound device the installed command plays silently, like ./dev
+# play; the program itself, started directly, still stops.
+SDL_AUDIODRIVER=nosuchdevice started installed-silent.log "$prefix/bin/thornwhirl"
+status=$?
+[ "$status" -eq 124 ] || fail "installed without sound: status $status, wanted 124 (at the title): $(cat installed-silent.log)"
+head -n 1 installed-silent.log | grep -q '^No sound device could be opened (.*): playing without sound\.$' ||
+  fail "installed without sound: no fallback line: $(head -n 1 installed-silent.log)"
+(cd "$prefix/share/thornwhirl" && SDL_AUDIODRIVER=nosuchdevice "$prefix/libexec/thornwhirl/thornwhirl") >direct.log 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "direct run without sound: status $status, wanted 1"
+grep -q "^Warning: Couldn't set 22050 Hz 16-bit audio" direct.log || fail "direct run without sound: $(cat direct.log)"
+
+# The installed playback program finds the sounds from anywhere.
+"$prefix/bin/thornwhirl-replay" --headless "$tools/../tests/rides/quit-early.twr" >replay.log 2>&1 ||
+  fail "installed thornwhirl-replay: $(cat replay.log)"
 
 [ "$failures" -eq 0 ] && echo "all command-line cases pass"
 exit $((failures > 0))

@@ -21,7 +21,7 @@ const problems = [];
 // Resolves with the port once the server says it is listening.
 function startServer(folder) {
   server = spawn('/usr/bin/python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
-                 { stdio: ['ignore', 'pipe', 'inherit'] });
+                 { stdio: ['ignore', 'pipe', 'pipe'] });
   return new Promise((resolvePort, reject) => {
     let said = '';
     server.stdout.on('data', (chunk) => {
@@ -29,6 +29,7 @@ function startServer(folder) {
       const port = /port (\d+)/.exec(said);
       if (port) resolvePort(Number(port[1]));
     });
+    server.stderr.on('data', (chunk) => { said += chunk; });  // its log of requests, for a failure
     server.on('exit', (code) => reject(new Error(`http.server ended with ${code}: ${said}`)));
   });
 }
