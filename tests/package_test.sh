@@ -45,7 +45,8 @@ remove=$(cd "$root" && tests/recipe.sh remove)
 export PATH=$PATH:/usr/games
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/thornwhirl.desktop)
 export HOME=$work XDG_DATA_HOME=$work/data
-(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdevice $exec_line >menu.log 2>&1) &
+# exec all the way down: $! is the game itself, which the launcher execs.
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdevice exec $exec_line >menu.log 2>&1) &
 game=$!
 for _ in $(seq 300); do
   grep -q '^Creating digit graphics' "$work/menu.log" 2>/dev/null || ! kill -0 $game 2>/dev/null && break

@@ -17,8 +17,18 @@ recipe=$(tests/recipe.sh xvfb) || exit 1
 for run in 1 2 3 4 5; do
   export XDG_DATA_HOME=$work/data$run
   rm -f build/shot.png
-  timeout 120 bash -c "$recipe" >"$work/xvfb.log" 2>&1
-  status=$?
+  # In a process group of its own, so that whatever a failed run leaves
+  # running (the server, the game) is stopped with it.
+  setsid bash -c "$recipe" >"$work/xvfb.log" 2>&1 &
+  leader=$!
+  for _ in $(seq 1200); do kill -0 $leader 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $leader 2>/dev/null; then
+    status=124
+  else
+    wait $leader
+    status=$?
+  fi
+  kill -- -$leader 2>/dev/null
   rides=$(ls "$XDG_DATA_HOME/thornwhirl/rides" 2>/dev/null | wc -l)
   [ "$status" -eq 0 ] || fail "Xvfb recipe, run $run: status $status: $(cat "$work/xvfb.log")"
   [ "$rides" -eq 1 ] || fail "Xvfb recipe, run $run: $rides rides kept, wanted 1: no game started"
@@ -30,7 +40,7 @@ echo "Xvfb recipe: $((5 - failures)) of 5 runs started a game"
 # No display: SDL falls back to drawing with characters (libcaca) in the
 # terminal. It is still at the title when stopped.
 recipe=$(tests/recipe.sh terminal) || exit 1
-script -qec "$recipe" /dev/null </dev/null >"$work/terminal.log" 2>&1 &
+setsid script -qec "$recipe" /dev/null </dev/null >"$work/terminal.log" 2>&1 &
 player=$!
 for _ in $(seq 600); do
   grep -aq 'caca' "$work/terminal.log" && break
@@ -39,7 +49,7 @@ for _ in $(seq 600); do
 done
 sleep 1  # time to stop, if it were going to
 if kill -0 $player 2>/dev/null; then
-  kill $player
+  kill -- -$player
   wait $player 2>/dev/null
 else
   wait $player
