@@ -41,6 +41,23 @@ void *__libc_realloc(void *pointer, size_t size);
 void __libc_free(void *pointer);
 }
 
+// Marker calls around what is measured, for bench/qemu_count.cpp, which
+// counts a target's instructions between them. Each writes its own value so
+// that no two are folded into one function.
+volatile int benchWindow;
+extern "C" __attribute__((noinline)) void BenchStartupOpen() { benchWindow = 1; }
+extern "C" __attribute__((noinline)) void BenchStartupClose() { benchWindow = 2; }
+extern "C" __attribute__((noinline)) void BenchFramesOpen() { benchWindow = 3; }
+extern "C" __attribute__((noinline)) void BenchFramesClose() { benchWindow = 4; }
+
+// The process's first GLOInitialise, the start-up a player waits for;
+// callgrind collects inside it by name, qemu between the markers.
+extern "C" __attribute__((noinline)) void BenchStartup(int argc, char **argv) {
+  BenchStartupOpen();
+  GLOInitialise(argc, argv);
+  BenchStartupClose();
+}
+
 namespace {
 
 bool counting = false;
@@ -75,7 +92,9 @@ void PlayOneAttempt() {
   // Recorded as every game is: the recorder's cost is part of the frame's.
   PLATRideArm();
   PLATRideStart();
+  BenchFramesOpen();
   LEVELRun(&level);
+  BenchFramesClose();
   PLATRideEnd();
   counting = false;
   harness::Stop();
@@ -87,7 +106,13 @@ void HeaviestFrame(benchmark::State &state) {
   std::vector<char *> argv;
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  GLOInitialise(static_cast<int>(args.size()), argv.data());
+  static bool started = false;
+  if (started) {
+    GLOInitialise(static_cast<int>(args.size()), argv.data());
+  } else {
+    started = true;
+    BenchStartup(static_cast<int>(args.size()), argv.data());
+  }
   missile = &laserChunk;
   hithim = &hitChunk;
   Glo.collide = 0;    // never crash
