@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "cells.h"
 #include "draw.h"
@@ -101,6 +102,62 @@ TEST_F(DrawTest, TranslateProjectsWorldOntoScreen) {
     EXPECT_EQ(second, c.screenY);
     EXPECT_EQ(size, c.size);
   }
+}
+
+// The projection as it was computed for every call, before its depths were
+// tabled: the oracle the table must match bit for bit.
+void OldTranslate(int *x, int *z, int *size) {
+  auto toInt = [](double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+  };
+  double across = static_cast<double>(*x) / 1024.0;
+  double base = static_cast<double>(*z) / -1024.0 + 1.0;
+  if (base < 0.0) base = 0.0;
+  double p = pow(base, 2.2);
+  int screenX = toInt(std::trunc((static_cast<double>(Glo.xScreen) * across) * (p + 0.4)) +
+                      static_cast<double>(Glo.xScreen / 2));
+  int screenY = toInt(static_cast<double>(Glo.yScreen) +
+                      (((1.0 - p) * static_cast<double>(Glo.surface->h)) * 60.0) / -100.0);
+  *size = toInt(p * 100.0);
+  *x = screenX;
+  *z = screenY;
+}
+
+// Every depth an object can have on screen and well beyond it on both sides,
+// on screens of two sizes and back (the table follows the screen), with
+// widths from the middle to the extremes.
+TEST_F(DrawTest, TranslateMatchesTheUntabledProjectionAtEveryDepth) {
+  SDL_Surface *big = SDL_CreateRGBSurface(SDL_SWSURFACE, 1280, 960, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+  ASSERT_NE(big, nullptr);
+  struct Screen {
+    SDL_Surface *surface;
+    int w, h;
+  } screens[] = {{screen_, 320, 240}, {big, 1280, 960}, {big, 1280, 240}, {screen_, 320, 240}};
+  int differences = 0;
+  for (const Screen &screen : screens) {
+    Glo.surface = screen.surface;
+    Glo.xScreen = screen.w;
+    Glo.yScreen = screen.h;
+    for (int worldX : {INT_MIN, -100000, -1024, -517, -1, 0, 1, 333, 1024, 100000, INT_MAX}) {
+      for (int worldZ = -1100; worldZ <= 3100; worldZ++) {
+        int x = worldX, z = worldZ, size = 0;
+        int oldX = worldX, oldZ = worldZ, oldSize = 0;
+        DRAWTranslate(&x, &z, &size);
+        OldTranslate(&oldX, &oldZ, &oldSize);
+        if (x == oldX && z == oldZ && size == oldSize) continue;
+        if (++differences <= 10)
+          ADD_FAILURE() << screen.w << " x " << screen.h << ", x " << worldX << " z " << worldZ << ": (" << x
+                        << ", " << z << ", " << size << "), untabled (" << oldX << ", " << oldZ << ", "
+                        << oldSize << ")";
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  Glo.surface = screen_;
+  SDL_FreeSurface(big);
 }
 
 TEST_F(DrawTest, VisibilityBoundsOnScreenXAndDistance) {

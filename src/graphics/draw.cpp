@@ -47,8 +47,16 @@ static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   if (SDL_LockSurface(surface) < 0) return;
   const int bytes = surface->format->BytesPerPixel;
   Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * surface->pitch + band.x * bytes;
-  for (int row = 1; row < band.h; row++)
-    std::memcpy(firstRow + row * surface->pitch, firstRow, band.w * bytes);
+  const int rowBytes = band.w * bytes;
+  if (rowBytes == surface->pitch) {
+    // Whole rows lie end to end: copy what is filled onto what follows,
+    // doubling it each time, a few long copies instead of one per row.
+    const size_t all = static_cast<size_t>(rowBytes) * band.h;
+    for (size_t filled = rowBytes; filled < all; filled *= 2)
+      std::memcpy(firstRow + filled, firstRow, filled < all - filled ? filled : all - filled);
+  } else {
+    for (int row = 1; row < band.h; row++) std::memcpy(firstRow + row * surface->pitch, firstRow, rowBytes);
+  }
   SDL_UnlockSurface(surface);
 }
 
@@ -69,6 +77,45 @@ void DRAWLandscape(int night, int brightness) {
   _DRAWBand(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(ground), 0));
 }
 
+// The projection's power of the depth: beyond the horizon the base goes
+// negative and the power has no real value, so such objects are projected
+// onto the horizon (and never shown).
+static double _DRAWPower(int worldZ) {
+  double base = static_cast<double>(worldZ) / -1024.0 + 1.0;
+  if (base < 0.0) base = 0.0;
+  return pow(base, 2.2);
+}
+
+static int _DRAWRow(double p) {
+  return _DRAWToInt(static_cast<double>(Glo.yScreen) + (((1.0 - p) * static_cast<double>(Glo.surface->h)) * 60.0) / -100.0);
+}
+
+// The power, screen row and size of every depth drawn (0 to 1024; deeper is
+// as deep as 1024), by the very expressions above: pow is thousands of
+// instructions where there is no floating-point unit. The rows follow the
+// screen's size and are made again when it changes.
+enum { DRAW_DEPTHS = 1025 };
+static struct {
+  double power[DRAW_DEPTHS];
+  int row[DRAW_DEPTHS];
+  int size[DRAW_DEPTHS];
+  bool powered;
+  int yScreen, height;  // what the rows were made for
+} _Depths = {{}, {}, {}, false, 0, -1};
+
+static void _DRAWMakeDepths(void) {
+  if (!_Depths.powered) {
+    for (int z = 0; z < DRAW_DEPTHS; z++) {
+      _Depths.power[z] = _DRAWPower(z);
+      _Depths.size[z] = _DRAWToInt(_Depths.power[z] * 100.0);
+    }
+    _Depths.powered = true;
+  }
+  for (int z = 0; z < DRAW_DEPTHS; z++) _Depths.row[z] = _DRAWRow(_Depths.power[z]);
+  _Depths.yScreen = Glo.yScreen;
+  _Depths.height = Glo.surface->h;
+}
+
 void DRAWTranslate(int *x, int *z, int *size) {
   if (x == nullptr) GLOError(51, kModule);
   if (z == nullptr) GLOError(52, kModule);
@@ -76,20 +123,24 @@ void DRAWTranslate(int *x, int *z, int *size) {
   int worldX = *x;
   int worldZ = *z;
 
-  double across = static_cast<double>(worldX) / 1024.0;
-  double base = static_cast<double>(worldZ) / -1024.0 + 1.0;
-  // Beyond the horizon the base goes negative and the power has no real
-  // value: such objects are projected onto the horizon (and never shown).
-  if (base < 0.0) base = 0.0;
-  double p = pow(base, 2.2);
+  double p;
+  int screenY;
+  if (worldZ >= 0) {
+    if (_Depths.yScreen != Glo.yScreen || _Depths.height != Glo.surface->h) _DRAWMakeDepths();
+    int depth = worldZ < DRAW_DEPTHS ? worldZ : DRAW_DEPTHS - 1;
+    p = _Depths.power[depth];
+    screenY = _Depths.row[depth];
+    *size = _Depths.size[depth];
+  } else {
+    p = _DRAWPower(worldZ);
+    screenY = _DRAWRow(p);
+    *size = _DRAWToInt(p * 100.0);
+  }
 
   // Truncate, then add the middle column; saturates instead of overflowing.
-  int screenX = _DRAWToInt(std::trunc((static_cast<double>(Glo.xScreen) * across) * (p + 0.4)) +
-                           static_cast<double>(Glo.xScreen / 2));
-  int screenY = _DRAWToInt(static_cast<double>(Glo.yScreen) +
-                           (((1.0 - p) * static_cast<double>(Glo.surface->h)) * 60.0) / -100.0);
-  *size = _DRAWToInt(p * 100.0);
-  *x = screenX;
+  double across = static_cast<double>(worldX) / 1024.0;
+  *x = _DRAWToInt(std::trunc((static_cast<double>(Glo.xScreen) * across) * (p + 0.4)) +
+                  static_cast<double>(Glo.xScreen / 2));
   *z = screenY;
 }
 

@@ -169,7 +169,7 @@ template <int kBytes, bool kClip, bool kUpright>
 static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int cy, int rx, int ry) {
   const int step = view.step;
   for (int j = -ry; j < ry; j += step) {
-    int half = static_cast<int>(std::sqrt(static_cast<double>(ry * ry - j * j)));
+    int half = TREESqrt(ry * ry - j * j);
     half = (half * rx) / ry;
     const double cosY = view.cos * (cy + j), sinY = view.sin * (cy + j);
     for (int i = -half; i < half; i += step) {
@@ -177,7 +177,7 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
       // is measured on the vertical radius' scale.
       int a = ((i - ry / 3) * ry) / rx;
       int b = j + ry / 3;
-      int d = static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b)));
+      int d = TREESqrt(a * a + b * b);
       _SPRPlotAt<kBytes, kClip, kUpright>(view, cx + i, cy + j, view.cos * (cx + i), view.sin * (cx + i),
                                           cosY, sinY, TREEShade(shades, d, 2 * ry));
     }

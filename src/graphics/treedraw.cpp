@@ -1,6 +1,5 @@
 #include "treedraw.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "globals.h"
@@ -58,7 +57,7 @@ void TREEFillColumn(SDL_Surface *target, int x, int y, int height, Uint32 colour
 // Half-chord of a circle of the given radius at column i: how much a column
 // is cut short at a rounded end.
 static int _TreeRound(int radius, int i) {
-  int s = static_cast<int>(std::sqrt(static_cast<double>(radius * radius - i * i)));
+  int s = TREESqrt(radius * radius - i * i);
   return radius - s;
 }
 
