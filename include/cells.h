@@ -5,21 +5,15 @@
 // A colour-keyed blit from the sheet compares every pixel of the cell; a
 // run-length copy skips the transparent runs and copies the others whole.
 // One surface per cell, because SDL walks a run-length surface from its top
-// for every blit of a part of it. Where the drawing surface has the copy's
-// pixel format (as in play), CELLBlit copies the same runs itself: short
-// runs pixel by pixel, long ones at once, where SDL calls memcpy for each.
+// for every blit of a part of it.
 #pragma once
 
 #include <SDL.h>
-
-struct CELLRUNS;  // the copy's opaque runs, row by row, with their pixels
 
 struct CELL {
   SDL_Rect rect;      // the part of Glo.sprites it shows
   SDL_Surface *copy;  // its pixels, run-length encoded; nullptr: drawn from the sheet
                       // (always for a sheet that must be locked, as the browser's)
-  CELLRUNS *runs;     // the copy's runs, which CELLBlit copies itself onto a surface
-                      // of the copy's format; nullptr: SDL blits the copy
 };
 
 // Copies the cells of Glo.sprites' atlas (freeing the copies made before)

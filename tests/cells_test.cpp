@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,67 +301,6 @@ TEST_F(CellsTest, EveryCellIsAnEncodedCopyOfItsPartOfTheSheet) {
       EXPECT_EQ(wrongRows, 0);
     }
     EXPECT_EQ(missing, c.missingDigits);
-  }
-}
-
-// CELLBlit copies the runs itself onto a surface of the copy's format: the
-// same pixels and the same clipped rectangle as SDL's blit of the copy, for
-// cells of every kind at places across each edge of the surface and off it,
-// at 16, 24 and 32 bits a pixel, with and without a clip rectangle of its own.
-TEST_F(CellsTest, OwnBlitOfTheRunsIsSdlsBlitOfTheCopy) {
-  for (const char *depth : {"16", "24", "32"}) {
-    SCOPED_TRACE(testing::Message() << depth << " bits");
-    Initialise({"--depth", depth});
-    SDL_PixelFormat *format = Glo.display->format;
-    const int W = Glo.display->w, H = Glo.display->h;
-    auto surface = [&]() {
-      return SDL_CreateRGBSurface(SDL_SWSURFACE, W, H, format->BitsPerPixel, format->Rmask, format->Gmask,
-                                  format->Bmask, format->Amask);
-    };
-    SDL_Surface *background = surface(), *ours = surface(), *sdl = surface();
-    ASSERT_TRUE(background && ours && sdl);
-    // A background that differs from row to row.
-    for (int row = 0; row < H; row++) {
-      SDL_Rect line{0, static_cast<Sint16>(row), static_cast<Uint16>(W), 1};
-      SDL_FillRect(background, &line, SDL_MapRGB(format, row, 3 * row, 255 - row));
-    }
-    const size_t size = static_cast<size_t>(background->pitch) * H;
-    std::vector<const CELL *> cells;
-    for (int i = 0; i < Glo.treeCount; i += 9) cells.push_back(CELLTree(i));
-    cells.push_back(CELLTree(Glo.treeCount - 1));
-    for (int pose = 0; pose < 3; pose++) cells.push_back(CELLPlayer(pose));
-    for (int kind = 0; kind < 4; kind++)
-      for (int size = 0; size < 8; size += 3) cells.push_back(CELLSprite(kind, size));
-    cells.push_back(CELLDigit(8));
-    int ownRuns = 0, wrong = 0;
-    for (SDL_Rect clip : {SDL_Rect{0, 0, static_cast<Uint16>(W), static_cast<Uint16>(H)}, SDL_Rect{13, 7, 101, 59}}) {
-      SDL_SetClipRect(ours, &clip);
-      SDL_SetClipRect(sdl, &clip);
-      for (size_t k = 0; k < cells.size(); k++) {
-        const CELL *cell = cells[k];
-        if (cell->copy == nullptr) continue;
-        ownRuns += cell->runs != nullptr;
-        const int w = cell->copy->w, h = cell->copy->h;
-        for (int x : {-w - 3, -w + 1, -w / 2, 0, 9, W / 2, W - w + 1, W - 1, W + 2}) {
-          for (int y : {-h - 1, -h + 1, -h / 2, 0, 5, H - h / 2, H - 1, H}) {
-            std::memcpy(ours->pixels, background->pixels, size);
-            std::memcpy(sdl->pixels, background->pixels, size);
-            SDL_Rect own{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0}, theirs = own;
-            CELLBlit(cell, ours, &own);
-            SDL_UpperBlit(cell->copy, nullptr, sdl, &theirs);
-            const bool same = own.x == theirs.x && own.y == theirs.y && own.w == theirs.w && own.h == theirs.h &&
-                              std::memcmp(ours->pixels, sdl->pixels, size) == 0;
-            if (!same && ++wrong <= 5)
-              ADD_FAILURE() << "cell " << k << " at (" << x << ", " << y << "), clip " << clip.x << ", " << clip.y;
-          }
-        }
-      }
-    }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(ownRuns, 0);  // the runs were made, so the comparison above is of our blit
-    SDL_FreeSurface(background);
-    SDL_FreeSurface(ours);
-    SDL_FreeSurface(sdl);
   }
 }
 
