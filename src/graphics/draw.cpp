@@ -47,16 +47,8 @@ static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   if (SDL_LockSurface(surface) < 0) return;
   const int bytes = surface->format->BytesPerPixel;
   Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * surface->pitch + band.x * bytes;
-  const int rowBytes = band.w * bytes;
-  if (rowBytes == surface->pitch) {
-    // Whole rows lie end to end: copy what is filled onto what follows,
-    // doubling it each time, a few long copies instead of one per row.
-    const size_t all = static_cast<size_t>(rowBytes) * band.h;
-    for (size_t filled = rowBytes; filled < all; filled *= 2)
-      std::memcpy(firstRow + filled, firstRow, filled < all - filled ? filled : all - filled);
-  } else {
-    for (int row = 1; row < band.h; row++) std::memcpy(firstRow + row * surface->pitch, firstRow, rowBytes);
-  }
+  for (int row = 1; row < band.h; row++)
+    std::memcpy(firstRow + row * surface->pitch, firstRow, band.w * bytes);
   SDL_UnlockSurface(surface);
 }
 
