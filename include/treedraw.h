@@ -1,6 +1,8 @@
 // The shading rule, direct pixel writing for the painters, and the tree painter.
 #pragma once
 
+#include <cmath>
+
 #include <SDL.h>
 
 #include <cstring>
@@ -38,7 +40,7 @@ inline int TREELevel(int offset, int range) {
 // static_cast<int>(std::sqrt(static_cast<double>(n))) gives, in integers:
 // without a floating-point unit a double square root is thousands of
 // instructions, and the painters take one per sample.
-inline int TREESqrt(int n) {
+inline int TREEIntSqrt(int n) {
   unsigned rest = static_cast<unsigned>(n), root = 0;
   if (rest == 0) return 0;
   // Digit by digit, from the highest power of 4 not above n.
@@ -52,6 +54,17 @@ inline int TREESqrt(int n) {
     }
   }
   return static_cast<int>(root);
+}
+
+// The painters' square root: the same value either way, the integer one only
+// where doubles are library calls (soft-float ARM), since a hardware square
+// root costs fewer instructions than the digit loop.
+inline int TREESqrt(int n) {
+#ifdef __SOFTFP__
+  return TREEIntSqrt(n);
+#else
+  return static_cast<int>(std::sqrt(static_cast<double>(n)));
+#endif
 }
 
 // Looked up once per sample: inline, with the mapping only on a level's first use.

@@ -83,8 +83,8 @@ TEST(TreeSqrtTest, IsTheWholePartOfTheDoubleSquareRoot) {
   auto old = [](int n) { return static_cast<int>(std::sqrt(static_cast<double>(n))); };
   int differences = 0;
   auto check = [&](int n) {
-    if (TREESqrt(n) != old(n) && ++differences <= 10)
-      ADD_FAILURE() << "n " << n << ": " << TREESqrt(n) << ", double " << old(n);
+    if (TREEIntSqrt(n) != old(n) && ++differences <= 10)
+      ADD_FAILURE() << "n " << n << ": " << TREEIntSqrt(n) << ", double " << old(n);
   };
   for (int n = 0; n <= 1 << 16; n++) check(n);
   for (long long k = 256; k * k - 1 <= INT_MAX; k++) {
