@@ -28,7 +28,10 @@ Uint32 PLATKeyColour(SDL_Surface *sheet);
 // simply ends); in the browser the page is told the game is over.
 void PLATHandOver(void);
 
-// Opens the controls SDL reports as a joystick: the console's buttons. The
+// Opens joystick 0, whose controls then come as the console's buttons: a
+// desktop pad in the usual Linux layout, or as SDL_GAMECONTROLLERCONFIG maps
+// a pad of its name (lines not understood cost one warning line); the
+// console's own pad as it is. THORNWHIRL_JOYSTICK=off opens none. The
 // browser's page hands over gamepads and touches as console buttons itself.
 void PLATOpenJoystick(void);
 
@@ -38,7 +41,10 @@ enum { PLAT_POLL_MS = 10 };
 // An event that is not a console button: a desktop key gives the button it
 // stands for, pressed or released; the window's own events are handled here
 // (closing the window ends the program with status 0, F11 and Alt+Enter
-// switch between window and full screen). Gives -1 when no button changes.
+// switch between window and full screen; on the desktop, while the window has
+// lost the keyboard or is iconified during a game, the game waits here, its
+// clock standing still, until half a second after it is back). Gives -1 when
+// no button changes.
 int PLATDesktopEvent(const SDL_Event *event, int *pressed);
 
 // Paints the game's icon (a tree) into a new surface of size x size pixels,
@@ -101,6 +107,6 @@ void PLATReplayName(const char *path);
 // ride's game has ended, else 0.
 int PLATReplayResult(int *score, Uint64 *pictureHash);
 
-// Back to the machine's clock, controls and rand(): no ride armed, recorded
-// or played back, none finished.
+// Back to the machine's clock (none of the time away left out), controls and
+// rand(): no ride armed, recorded or played back, none finished.
 void PLATRideReset(void);

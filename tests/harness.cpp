@@ -26,6 +26,8 @@ std::vector<Mix_Chunk *> sounds;
 std::vector<std::string> calls;
 std::vector<Uint32> sleeps;
 std::function<int(LEVELINFO *)> fakeLevel;
+bool joystickPlugged = false;
+std::string joystickName;
 
 // A loop that never ends would otherwise hang the test run.
 constexpr Uint32 kVirtualLimitMs = 3600u * 1000u;
@@ -49,6 +51,27 @@ void __real_SDL_Quit(void);
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks);
 void __real_SDL_Delay(Uint32 ms);
 int __real_SDL_WM_ToggleFullScreen(SDL_Surface *surface);
+int __real_SDL_NumJoysticks(void);
+const char *__real_SDL_JoystickName(int index);
+SDL_Joystick *__real_SDL_JoystickOpen(int index);
+
+int __wrap_SDL_NumJoysticks(void) {
+  if (!joystickPlugged) return __real_SDL_NumJoysticks();
+  return 1;
+}
+
+const char *__wrap_SDL_JoystickName(int index) {
+  if (!joystickPlugged) return __real_SDL_JoystickName(index);
+  return index == 0 ? joystickName.c_str() : nullptr;
+}
+
+// The plugged joystick is never looked into: any pointer but null will do.
+SDL_Joystick *__wrap_SDL_JoystickOpen(int index) {
+  if (!joystickPlugged) return __real_SDL_JoystickOpen(index);
+  calls.push_back("SDL_JoystickOpen " + std::to_string(index));
+  static char plugged;
+  return index == 0 ? reinterpret_cast<SDL_Joystick *>(&plugged) : nullptr;
+}
 
 Uint32 __wrap_SDL_GetTicks(void) {
   if (!virtualOn) return __real_SDL_GetTicks();
@@ -141,6 +164,7 @@ void Start(Uint32 startMs) {
   sounds.clear();
   calls.clear();
   sleeps.clear();
+  joystickPlugged = false;
 }
 
 void Stop() {
@@ -149,6 +173,7 @@ void Stop() {
   updateHook = nullptr;
   sleepHook = nullptr;
   fakeLevel = nullptr;
+  joystickPlugged = false;
 }
 
 Uint32 Now() { return clockMs; }
@@ -182,6 +207,11 @@ void Key(Uint32 atMs, SDLKey key, bool down) {
 
 void Press(int button) { Button(clockMs, button, true); }
 void Release(int button) { Button(clockMs, button, false); }
+
+void PlugJoystick(const std::string &name) {
+  joystickPlugged = true;
+  joystickName = name;
+}
 
 void OnUpdate(std::function<void(int)> hook) { updateHook = std::move(hook); }
 void OnSleep(std::function<void(Uint32)> hook) { sleepHook = std::move(hook); }

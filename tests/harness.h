@@ -39,6 +39,12 @@ void Key(Uint32 atMs, SDLKey key, bool down);
 void Press(int button);
 void Release(int button);
 
+// A joystick the tests plug in: SDL_NumJoysticks reports 1 and joystick 0
+// has this name and opens (SDL_JoystickOpen is recorded as
+// "SDL_JoystickOpen <index>"). Start() and Stop() unplug it; unplugged, the
+// three reach SDL.
+void PlugJoystick(const std::string &name);
+
 // Called after every SDL_UpdateRect with the number of updates so far; the
 // picture just shown is on the surface.
 void OnUpdate(std::function<void(int updates)> hook);
@@ -50,7 +56,7 @@ void OnSleep(std::function<void(Uint32 ms)> hook);
 // Chunks played with Mix_PlayChannelTimed, in order.
 const std::vector<Mix_Chunk *> &Sounds();
 // "SDL_Quit", "chdir <path>", "execl <path> <arg0>",
-// "SDL_WM_ToggleFullScreen", in the order made.
+// "SDL_WM_ToggleFullScreen", "SDL_JoystickOpen <index>", in the order made.
 const std::vector<std::string> &Calls();
 // The milliseconds of each SDL_Delay while the harness is on, in order.
 const std::vector<Uint32> &Sleeps();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,7 @@ class RideTest : public testing::Test {
     harness::Button(2500, UP, false);
     harness::Button(3500, SELECT, true);
     harness::Button(3600, SELECT, false);
+    for (const auto &[at, event] : extra_) harness::Event(at, event);
     LeaveAfterTheGame();
     RunGame(options);
     recordedScore_ = Glo.score;
@@ -121,6 +123,7 @@ class RideTest : public testing::Test {
   }
 
   int recordedScore_ = 0;
+  std::vector<std::pair<Uint32, SDL_Event>> extra_;  // more events for Record
 };
 
 TEST_F(RideTest, AGamePlaysBackToItsScoreAndLastPicture) {
@@ -140,6 +143,47 @@ TEST_F(RideTest, AGamePlaysBackToItsScoreAndLastPicture) {
   Played again = Play(ride);
   EXPECT_EQ(again.score, played.score);
   EXPECT_EQ(again.hash, played.hash);
+}
+
+// The clock's longest step in a ride after its first reading, in milliseconds.
+Uint32 LongestTick(const Bytes &ride, size_t entries) {
+  Uint32 longest = 0;
+  bool first = true;
+  for (size_t at = entries; at < ride.size();) {
+    const Uint8 tag = ride[at];
+    const Uint32 step = tag < RIDE_TICK_LONG ? tag : tag == RIDE_TICK_LONG ? RIDEGet32(ride.data() + at + 1) : 0;
+    if (tag <= RIDE_TICK_LONG && !first) longest = std::max(longest, step);
+    if (tag <= RIDE_TICK_LONG) first = false;
+    at += tag == RIDE_TICK_LONG || tag == RIDE_RANDOM ? 5 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 1;
+  }
+  return longest;
+}
+
+// Twenty seconds with the window away mid-game: the ride holds the clock as
+// the game saw it, standing still, and plays back to the same end.
+TEST_F(RideTest, TheWindowAwayIsNotInTheRide) {
+  SDL_Event away{};
+  away.type = SDL_ACTIVEEVENT;
+  away.active.state = SDL_APPINPUTFOCUS;
+  SDL_Event back = away;
+  back.active.gain = 1;
+  SDL_Event select{};
+  select.type = SDL_JOYBUTTONDOWN;
+  select.jbutton.button = SELECT;
+  // SELECT's tap at 3500 falls in the time away, where it is no press.
+  SDL_Event letGo = select;
+  letGo.type = SDL_JOYBUTTONUP;
+  extra_ = {{2600, away}, {22600, back}, {23500, select}, {23600, letGo}};
+  Bytes ride = Record();
+  extra_.clear();
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 1) << error;
+  EXPECT_LT(LongestTick(ride, info.entries), 100u);  // a fade step is 50
+  Played played = Play(ride);
+  ASSERT_TRUE(played.finished);
+  EXPECT_EQ(played.score, info.score);
+  EXPECT_EQ(played.hash, info.pictureHash);
 }
 
 TEST_F(RideTest, TheHeaderKeepsTheOptionsAndTheRideBeginsWithTheStartingPress) {

@@ -66,15 +66,45 @@ void PLATHandOver(void) {
 // and only one present at start-up; the page reads every pad itself.
 void PLATOpenJoystick(void) { SDL_JoystickEventState(SDL_IGNORE); }
 
+// A page button let go before the game has looked at the controls since it
+// was pressed is held until it has: a tap of any length counts.
+static bool _PLATUnseen[19];  // pressed since the last look
+static bool _PLATLetGo[19];   // ... and let go since
+
+static void _PLATPushButton(int button, bool pressed) {
+  SDL_Event event;
+  _PLATButtonEvent(&event, button, pressed);
+  SDL_PushEvent(&event);
+}
+
 // Called by the page: a console button (0 to 18, as on the console's
 // joystick) pressed or released. It joins SDL's queue like any joystick
 // button, so the game reads it where it reads the keys.
 extern "C" EMSCRIPTEN_KEEPALIVE void PLATPageButton(int button, int pressed) {
   if (button < 0 || button > 18) return;  // nothing the page may send
-  SDL_Event event;
-  _PLATButtonEvent(&event, button, pressed != 0);
-  SDL_PushEvent(&event);
+  if (pressed) {
+    _PLATUnseen[button] = true;
+    _PLATLetGo[button] = false;
+  } else if (_PLATUnseen[button]) {
+    _PLATLetGo[button] = true;
+    return;
+  }
+  _PLATPushButton(button, pressed != 0);
 }
+
+// The end of a look at the controls: the presses so far have been seen, and
+// the releases held back come with the next look.
+int _PLATMachineEvent(SDL_Event *event) {
+  if (SDL_PollEvent(event)) return 1;
+  for (int button = 0; button < 19; button++) {
+    if (_PLATLetGo[button]) _PLATPushButton(button, false);
+    _PLATUnseen[button] = _PLATLetGo[button] = false;
+  }
+  return 0;
+}
+
+// The page's clock stands still while it is hidden (above).
+void _PLATWindowEvent(const SDL_Event *) {}
 
 // --- Rides ---
 //

@@ -1,5 +1,6 @@
 // The desktop and the handheld console: SDL's clock and sleep, the colour key,
-// the console's joystick and menu program, and rides kept in a folder.
+// the pause while the window is away, the menu program, and rides kept in a
+// folder. The joystick is read in pad.cpp.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,14 +9,63 @@
 #include "internal.h"
 #include "platform.h"
 
-Uint32 _PLATClock(void) { return SDL_GetTicks(); }
+// The game's clock leaves out the time the window was away during games.
+Uint32 _PLATClock(void) { return SDL_GetTicks() - _PLATAwayFor; }
 
 void _PLATNap(Uint32 ms) { SDL_Delay(ms); }
 
 Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGB(sheet->format, 32, 64, 192); }
 
-// The console's buttons are its joystick 0.
-void PLATOpenJoystick(void) { SDL_JoystickOpen(0); }
+// --- Events, and the pause while away ---
+
+// Events that came while the window was away, handed on after it.
+static SDL_Event _PLATLater[64];
+static int _PLATLaterFirst = 0, _PLATLaterCount = 0;
+
+static bool _PLATFocused = true;  // the window has the keyboard
+static bool _PLATShown = true;    // ... and is not iconified
+
+int _PLATMachineEvent(SDL_Event *event) {
+  for (;;) {
+    if (_PLATPadNext(event)) return 1;
+    if (_PLATLaterCount > 0) {
+      *event = _PLATLater[_PLATLaterFirst];
+      _PLATLaterFirst = (_PLATLaterFirst + 1) % 64;
+      _PLATLaterCount--;
+    } else if (!SDL_PollEvent(event)) {
+      return 0;
+    }
+    if (!_PLATPadTake(event)) return 1;
+  }
+}
+
+static void _PLATNoteWindow(const SDL_ActiveEvent &active) {
+  if (active.state & SDL_APPINPUTFOCUS) _PLATFocused = active.gain != 0;
+  if (active.state & SDL_APPACTIVE) _PLATShown = active.gain != 0;
+}
+
+// While the window is away during a game, nothing moves: the game waits here
+// until it is back, then half a second more to find the controls. Its clock
+// does not see the wait. Other events meanwhile keep their turn.
+void _PLATWindowEvent(const SDL_Event *event) {
+  _PLATNoteWindow(event->active);
+  if (!_PLATInGame || (_PLATFocused && _PLATShown)) return;
+  const Uint32 left = SDL_GetTicks();
+  SDL_Event later;
+  while (!_PLATFocused || !_PLATShown) {
+    SDL_Delay(PLAT_POLL_MS);
+    while (SDL_PollEvent(&later)) {
+      if (later.type == SDL_QUIT) exit(0);
+      if (later.type == SDL_ACTIVEEVENT) {
+        _PLATNoteWindow(later.active);
+      } else if (_PLATLaterCount < 64) {
+        _PLATLater[(_PLATLaterFirst + _PLATLaterCount++) % 64] = later;
+      }
+    }
+  }
+  SDL_Delay(500);
+  _PLATAwayFor += SDL_GetTicks() - left;
+}
 
 void PLATHandOver(void) {
   SDL_Quit();

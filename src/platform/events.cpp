@@ -44,6 +44,10 @@ static int _PLATKeyEventButton(const SDL_Event *event, int *pressed) {
 
 int PLATDesktopEvent(const SDL_Event *event, int *pressed) {
   if (event->type == SDL_QUIT) exit(0);  // the exit hooks shut SDL down
+  if (event->type == SDL_ACTIVEEVENT) {
+    _PLATWindowEvent(event);
+    return -1;
+  }
   // Where the driver cannot switch, nothing happens.
   if (event->type == SDL_KEYDOWN && _PLATIsFullScreenKey(event->key.keysym)) {
     if (Glo.display) SDL_WM_ToggleFullScreen(Glo.display);

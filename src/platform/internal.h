@@ -15,6 +15,18 @@
 Uint32 _PLATClock(void);
 void _PLATNap(Uint32 ms);
 
+// SDL_PollEvent as the target sees it: the desktop hands on its pad's
+// controls as console buttons; the page holds a short press until a look at
+// the controls has seen it.
+int _PLATMachineEvent(SDL_Event *event);
+// A window event (SDL_ACTIVEEVENT): the desktop stands still while away
+// during a game.
+void _PLATWindowEvent(const SDL_Event *event);
+// The time the window was away during games (timer.cpp), which the desktop's
+// clock leaves out: it stands still meanwhile, so rides hold only the
+// readings the game saw.
+extern Uint32 _PLATAwayFor;
+
 // A recorded game has started.
 void _PLATRideBegun(void);
 // A recorded game has ended: its sealed ride, or nullptr and why it was lost.
@@ -29,6 +41,9 @@ void _PLATReplayEvents(void);
 [[noreturn]] void _PLATRideFailed(const char *message);
 
 // --- The tape: rides recorded and played back ---
+
+// A game is on, from its start at the title to its end (played back too).
+extern bool _PLATInGame;
 
 enum { PLAT_RIDE_IDLE, PLAT_RIDE_ARMED, PLAT_RIDE_RECORD, PLAT_RIDE_LOST, PLAT_RIDE_REPLAY };
 // Riding or not, one test on the way: the recorder costs nothing measurable.
@@ -55,3 +70,11 @@ void _PLATReplayReset(void);
 int _PLATEventButton(const SDL_Event *event, int *pressed);
 // A console button's joystick event, as SDL would give it.
 void _PLATButtonEvent(SDL_Event *event, int button, bool pressed);
+
+// --- The desktop's gamepad (pad.cpp) ---
+
+// Takes an event of an open desktop pad: the console buttons it changes
+// come from _PLATPadNext. False for any other event, to be handed on as it is.
+bool _PLATPadTake(const SDL_Event *event);
+// The next console button the pad changed, as its event; 0 when none.
+int _PLATPadNext(SDL_Event *event);

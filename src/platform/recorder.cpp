@@ -9,6 +9,7 @@
 #include "platform.h"
 
 int _PLATRideMode = PLAT_RIDE_IDLE;
+bool _PLATInGame = false;
 
 // The ride being recorded (or the last one finished), set aside once.
 static Uint8 _PLATRide[RIDE_MAX_BYTES];
@@ -95,7 +96,7 @@ int PLATRandom(void) {
 
 int PLATPollEvent(SDL_Event *event) {
   if (_PLATRideMode == PLAT_RIDE_REPLAY) return _PLATReplayPoll(event);
-  const int got = SDL_PollEvent(event);
+  const int got = _PLATMachineEvent(event);
   if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_ARMED)
     _PLATRecordPoll(got ? event : nullptr);
   return got;
@@ -133,6 +134,7 @@ void PLATRideArm(void) {
 }
 
 void PLATRideStart(void) {
+  _PLATInGame = true;
   if (_PLATRideMode == PLAT_RIDE_REPLAY) {
     _PLATReplayStart();
     return;
@@ -153,6 +155,7 @@ void PLATRideStart(void) {
 }
 
 void PLATRideEnd(void) {
+  _PLATInGame = false;
   if (_PLATRideMode == PLAT_RIDE_REPLAY) {
     _PLATReplayEnd();
     return;
@@ -173,6 +176,8 @@ const Uint8 *PLATLastRide(size_t *length) {
 }
 
 void PLATRideReset(void) {
+  _PLATInGame = false;
+  _PLATAwayFor = 0;
   _PLATRideMode = PLAT_RIDE_IDLE;
   _PLATFinishedLength = 0;
   _PLATReplayReset();

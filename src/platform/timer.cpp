@@ -3,6 +3,8 @@
 #include "internal.h"
 #include "platform.h"
 
+Uint32 _PLATAwayFor = 0;
+
 Uint32 PLATTicks(void) {
   if (_PLATRideMode == PLAT_RIDE_REPLAY) return _PLATReplayTick();
   const Uint32 now = _PLATClock();

@@ -1,0 +1,229 @@
+// A desktop gamepad read as the console's buttons: the usual Linux layout,
+// the SDL_GAMECONTROLLERCONFIG override for its name, and no joystick at all
+// when THORNWHIRL_JOYSTICK=off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "io.h"
+#include "platform.h"
+
+namespace {
+
+SDL_Event JoyButton(int button, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  event.jbutton.button = static_cast<Uint8>(button);
+  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return event;
+}
+
+SDL_Event Hat(int hat, int value) {
+  SDL_Event event{};
+  event.type = SDL_JOYHATMOTION;
+  event.jhat.hat = static_cast<Uint8>(hat);
+  event.jhat.value = static_cast<Uint8>(value);
+  return event;
+}
+
+SDL_Event Axis(int axis, int value) {
+  SDL_Event event{};
+  event.type = SDL_JOYAXISMOTION;
+  event.jaxis.axis = static_cast<Uint8>(axis);
+  event.jaxis.value = static_cast<Sint16>(value);
+  return event;
+}
+
+struct PadCase {
+  const char *name;
+  std::vector<SDL_Event> events;
+  int flags;
+};
+
+class PadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    unsetenv("THORNWHIRL_JOYSTICK");
+  }
+  void TearDown() override {
+    harness::Stop();
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    unsetenv("THORNWHIRL_JOYSTICK");
+    PLATOpenJoystick();  // the next test starts with no pad
+  }
+
+  // Plugs in a pad of that name and opens it; what it printed.
+  std::string Open(const char *name = "Logitech Gamepad F310") {
+    harness::Start(100);
+    harness::PlugJoystick(name);
+    testing::internal::CaptureStderr();
+    PLATOpenJoystick();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  // The controls once the pad, fresh, has sent the events.
+  int FlagsAfter(const std::vector<SDL_Event> &events) {
+    IOInitialise();
+    for (const SDL_Event &event : events) harness::Event(harness::Now(), event);
+    return IOController();
+  }
+
+  void Check(const PadCase *cases, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+      SCOPED_TRACE(cases[i].name);
+      EXPECT_EQ(FlagsAfter(cases[i].events), cases[i].flags);
+      // Let go of everything, so the next case starts from rest.
+      std::vector<SDL_Event> rest;
+      for (int b = 0; b < 11; b++) rest.push_back(JoyButton(b, false));
+      rest.push_back(Hat(0, SDL_HAT_CENTERED));
+      for (int a = 0; a < 6; a++) rest.push_back(Axis(a, a == 2 || a == 5 ? -32768 : 0));
+      EXPECT_EQ(FlagsAfter(rest), 0);
+    }
+  }
+};
+
+TEST_F(PadTest, TheUsualLinuxLayout) {
+  EXPECT_EQ(Open(), "");
+  EXPECT_EQ(harness::Calls(), std::vector<std::string>{"SDL_JoystickOpen 0"});
+  const PadCase cases[] = {
+      {"A", {JoyButton(0, true)}, IO_FIRE},
+      {"B", {JoyButton(1, true)}, IO_FIRE},
+      {"X", {JoyButton(2, true)}, IO_DOWN},
+      {"Y", {JoyButton(3, true)}, IO_UP},
+      {"LB", {JoyButton(4, true)}, IO_LEFT},
+      {"RB", {JoyButton(5, true)}, IO_RIGHT},
+      {"Back", {JoyButton(6, true)}, IO_EXIT},
+      {"Start", {JoyButton(7, true)}, IO_FIRE},
+      {"Guide", {JoyButton(8, true)}, 0},
+      {"stick clicks", {JoyButton(9, true), JoyButton(10, true)}, 0},
+      {"A pressed and let go", {JoyButton(0, true), JoyButton(0, false)}, 0},
+      {"hat up", {Hat(0, SDL_HAT_UP)}, IO_UP},
+      {"hat right", {Hat(0, SDL_HAT_RIGHT)}, IO_RIGHT},
+      {"hat down", {Hat(0, SDL_HAT_DOWN)}, IO_DOWN},
+      {"hat left", {Hat(0, SDL_HAT_LEFT)}, IO_LEFT},
+      {"hat up-left", {Hat(0, SDL_HAT_LEFTUP)}, IO_UP | IO_LEFT},
+      {"hat down-right, then centred", {Hat(0, SDL_HAT_RIGHTDOWN), Hat(0, SDL_HAT_CENTERED)}, 0},
+      {"a second hat", {Hat(1, SDL_HAT_UP)}, 0},
+      {"stick left", {Axis(0, -20000)}, IO_LEFT},
+      {"stick right", {Axis(0, 32767)}, IO_RIGHT},
+      {"stick up", {Axis(1, -32768)}, IO_UP},
+      {"stick down", {Axis(1, 20000)}, IO_DOWN},
+      {"stick inside the dead zone", {Axis(0, -16384), Axis(1, 16384)}, 0},
+      {"stick just past it", {Axis(0, -16385), Axis(1, 16385)}, IO_LEFT | IO_DOWN},
+      {"stick back to the middle", {Axis(0, -30000), Axis(0, 100)}, 0},
+      {"left trigger past half", {Axis(2, 1)}, IO_LEFT},
+      {"right trigger pulled", {Axis(5, 32767)}, IO_RIGHT},
+      {"triggers at rest", {Axis(2, -32768), Axis(5, 0)}, 0},
+      {"right stick", {Axis(3, 32767), Axis(4, -32768)}, 0},
+      {"hat and stick hold left together", {Hat(0, SDL_HAT_LEFT), Axis(0, -30000), Hat(0, SDL_HAT_CENTERED)},
+       IO_LEFT},
+      {"A and Start hold fire together", {JoyButton(0, true), JoyButton(7, true), JoyButton(0, false)}, IO_FIRE},
+      {"buttons past the table", {JoyButton(63, true), JoyButton(64, true), JoyButton(255, true)}, 0},
+      {"axes and hats past the table", {Axis(16, 32767), Axis(255, -32768), Hat(8, SDL_HAT_UP), Hat(255, 1)}, 0},
+  };
+  Check(cases, std::size(cases));
+}
+
+// Each case's config, then what the pad's events give and what is printed.
+struct MappingCase {
+  const char *name;
+  const char *config;
+  std::vector<SDL_Event> events;
+  int flags;
+  const char *warning;  // "" for none
+};
+
+TEST_F(PadTest, MappingsForThePadsName) {
+  const char *kBad = "Thornwhirl 3D: 1 line of SDL_GAMECONTROLLERCONFIG not understood, left out\n";
+  const MappingCase cases[] = {
+      {"its own line", "03000000aaaa0000bbbb000000000000,Handheld Pad,a:b3,b:b4,dpup:b10,leftx:a1~,platform:Linux,",
+       {JoyButton(3, true), JoyButton(10, true), Axis(1, -20000)}, IO_FIRE | IO_UP | IO_RIGHT, ""},
+      {"its own line leaves out the usual layout", "guid,Handheld Pad,a:b3,",
+       {JoyButton(0, true), Hat(0, SDL_HAT_UP), Axis(0, -30000)}, 0, ""},
+      {"a line for another pad", "guid,Other Pad,a:b3,", {JoyButton(0, true), JoyButton(3, true)}, IO_FIRE | IO_UP, ""},
+      {"a name that only begins alike", "guid,Handheld,a:b9,", {JoyButton(9, true)}, 0, ""},
+      {"half axes and a second hat", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,dpleft:h1.8,",
+       {Axis(2, 20000), Hat(1, SDL_HAT_LEFT)}, IO_LEFT, ""},
+      {"half an axis inside its half", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,",
+       {Axis(2, 10000)}, 0, ""},
+      {"the other half", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,", {Axis(2, -20000)}, IO_RIGHT, ""},
+      {"one stick half", "guid,Handheld Pad,-leftx:a4,", {Axis(4, -20000)}, IO_LEFT, ""},
+      {"the last good line wins", "guid,Handheld Pad,a:b1,\nguid,Handheld Pad,a:b2,",
+       {JoyButton(1, true), JoyButton(2, true), JoyButton(3, true)}, IO_FIRE, ""},
+      {"lines with comments, blanks and CR LF", "# pads\r\n\r\nguid,Handheld Pad,start:b11,\r\n",
+       {JoyButton(11, true)}, IO_FIRE, ""},
+      {"a bad line beside a good one", "guid,Handheld Pad,a:b5,\nguid,Handheld Pad,a:q5,",
+       {JoyButton(5, true)}, IO_FIRE, kBad},
+      {"a bad line only: the usual layout", "guid,Handheld Pad,a:b", {JoyButton(0, true)}, IO_FIRE, kBad},
+      {"three bad lines, one warning",
+       "garbage\nguid,,a:b1,\nguid,Handheld Pad,dpup:h0,",
+       {JoyButton(0, true)}, IO_FIRE,
+       "Thornwhirl 3D: 3 lines of SDL_GAMECONTROLLERCONFIG not understood, left out\n"},
+  };
+  for (const MappingCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("SDL_GAMECONTROLLERCONFIG", c.config, 1);
+    EXPECT_EQ(Open("Handheld Pad"), c.warning);
+    EXPECT_EQ(FlagsAfter(c.events), c.flags);
+  }
+}
+
+// Lines SDL would not take, each one alone.
+TEST_F(PadTest, BadLinesAreLeftOut) {
+  const char *lines[] = {
+      "guid only",
+      "guid,Handheld Pad",
+      ",Handheld Pad,a:b0,",
+      "guid,,a:b0,",
+      "guid,Handheld Pad,a,",
+      "guid,Handheld Pad,:b0,",
+      "guid,Handheld Pad,a:,",
+      "guid,Handheld Pad,a:b,",
+      "guid,Handheld Pad,a:bx,",
+      "guid,Handheld Pad,a:b1x,",
+      "guid,Handheld Pad,a:+b1,",
+      "guid,Handheld Pad,a:b64,",
+      "guid,Handheld Pad,dpup:h0,",
+      "guid,Handheld Pad,dpup:h0.0,",
+      "guid,Handheld Pad,dpup:h0.16,",
+      "guid,Handheld Pad,dpup:h8.1,",
+      "guid,Handheld Pad,leftx:a16,",
+      "guid,Handheld Pad,leftx:a0~~,",
+      "guid,Handheld Pad,leftx:z0,",
+      "guid,Handheld Pad,leftx:a0123456789012345678901234567890123,",
+  };
+  for (const char *line : lines) {
+    SCOPED_TRACE(line);
+    setenv("SDL_GAMECONTROLLERCONFIG", line, 1);
+    EXPECT_EQ(Open("Handheld Pad"),
+              "Thornwhirl 3D: 1 line of SDL_GAMECONTROLLERCONFIG not understood, left out\n");
+    // The usual layout, whatever the line held.
+    EXPECT_EQ(FlagsAfter({JoyButton(6, true)}), IO_EXIT);
+  }
+}
+
+TEST_F(PadTest, NoJoystickWhenAskedOff) {
+  setenv("THORNWHIRL_JOYSTICK", "off", 1);
+  EXPECT_EQ(Open(), "");
+  EXPECT_EQ(harness::Calls(), std::vector<std::string>{});
+  // Any other value opens it.
+  setenv("THORNWHIRL_JOYSTICK", "on", 1);
+  Open();
+  EXPECT_EQ(harness::Calls(), std::vector<std::string>{"SDL_JoystickOpen 0"});
+}
+
+// Without a pad of the desktop's, joystick events are the console's own
+// buttons, as the page and playback send them.
+TEST_F(PadTest, WithoutAPadButtonsAreTheConsoles) {
+  harness::Start(100);
+  PLATOpenJoystick();
+  EXPECT_EQ(FlagsAfter({JoyButton(0, true)}), IO_UP);
+  EXPECT_EQ(FlagsAfter({JoyButton(9, true)}), IO_EXIT);
+}
+
+}  // namespace

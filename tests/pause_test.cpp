@@ -1,0 +1,117 @@
+// The desktop stands still while its window is away during a game: no frame,
+// a clock that does not see the time away, half a second's grace on return.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "globals.h"
+#include "harness.h"
+#include "io.h"
+#include "level.h"
+#include "main.h"
+#include "platform.h"
+#include "sound.h"
+
+namespace {
+
+enum { SELECT = 9 };
+
+SDL_Event Active(Uint8 state, bool gain) {
+  SDL_Event event{};
+  event.type = SDL_ACTIVEEVENT;
+  event.active.state = state;
+  event.active.gain = gain ? 1 : 0;
+  return event;
+}
+
+struct Frame {
+  Uint32 real, game;  // the harness's clock and the game's
+};
+
+class PauseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    PLATRideReset();
+    harness::Initialise();
+    static Mix_Chunk chunk;
+    missile = dirchange = hithim = &chunk;
+    harness::Start(1000);
+    IOInitialise();
+  }
+  void TearDown() override {
+    harness::Stop();
+    PLATRideReset();
+  }
+
+  // A day level in a game, its frames as shown; whether it was left.
+  int Ride(std::vector<Frame> *frames) {
+    harness::OnUpdate([frames](int) { frames->push_back({harness::Now(), PLATTicks()}); });
+    PLATRideArm();
+    PLATRideStart();
+    LEVELINFO level{0, 2, 3};
+    const int left = LEVELRun(&level);
+    PLATRideEnd();
+    return left;
+  }
+};
+
+struct AwayCase {
+  const char *name;
+  Uint8 state;
+  bool pauses;
+};
+
+// Away from 1300 to 6300; SELECT is pressed at 2300, while away.
+TEST_F(PauseTest, AwayDuringALevelNothingMoves) {
+  const Uint32 away = 1300, back = 6300, select = 2300;
+  const AwayCase cases[] = {
+      {"focus lost", SDL_APPINPUTFOCUS, true},
+      {"iconified", SDL_APPACTIVE, true},
+      {"both", SDL_APPINPUTFOCUS | SDL_APPACTIVE, true},
+      {"the pointer left", SDL_APPMOUSEFOCUS, false},
+  };
+  for (const AwayCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    harness::Event(away, Active(c.state, false));
+    harness::Event(back, Active(c.state, true));
+    harness::Button(select, SELECT, true);
+    std::vector<Frame> frames;
+    EXPECT_EQ(Ride(&frames), 1);  // SELECT kept its turn
+    ASSERT_GE(frames.size(), 20u);
+    int shownAway = 0;
+    for (const Frame &frame : frames)
+      if (frame.real > away + 20 && frame.real < back + 500) shownAway++;
+    // The game's clock moves a frame at a time, across the time away too.
+    for (size_t i = 1; i < frames.size(); i++) EXPECT_LE(frames[i].game - frames[i - 1].game, 30u) << i;
+    if (c.pauses) {
+      EXPECT_EQ(shownAway, 0);
+      EXPECT_GE(frames.back().real, back + 500);  // SELECT is read once back
+      EXPECT_LT(frames.back().real, back + 600);
+      EXPECT_LT(frames.back().game - frames.front().game, 1000u);
+    } else {
+      EXPECT_GT(shownAway, 30);
+      EXPECT_LT(frames.back().real, select + 50);
+    }
+  }
+}
+
+// Going away and coming back while the title waits: the title answers at
+// once, and the game that follows runs.
+TEST_F(PauseTest, TheTitleDoesNotPause) {
+  harness::Event(1200, Active(SDL_APPINPUTFOCUS, false));
+  harness::Button(1300, 8, true);  // a pad's fire reaches an unfocused window
+  harness::Button(1400, 8, false);
+  int shownAt = 0;
+  harness::FakeLevel([&](LEVELINFO *) {
+    shownAt = static_cast<int>(harness::Now());
+    return 1;
+  });
+  harness::Event(1500, Active(SDL_APPINPUTFOCUS, true));
+  harness::Button(1600, SELECT, true);
+  MAINRun(1, std::vector<char *>{const_cast<char *>("thornwhirl"), nullptr}.data());
+  EXPECT_GE(shownAt, 1300);
+  EXPECT_LT(shownAt, 1400);
+}
+
+}  // namespace
