@@ -27,7 +27,7 @@ window.ConsoleButtons = (function () {
   }
 
   return {
-    UP: 0, LEFT: 2, DOWN: 4, RIGHT: 6, START: 8, SELECT: 9, L: 10, R: 11, Y: 15,
+    UP: 0, LEFT: 2, DOWN: 4, RIGHT: 6, START: 8, SELECT: 9, L: 10, R: 11, X: 14, Y: 15,
     set: set,
     isHeld: function (button) { return !!held[button] && Object.keys(held[button]).length > 0; }
   };

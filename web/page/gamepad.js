@@ -1,8 +1,8 @@
 // Gamepads: the browser reports them in the W3C "standard" layout (button 0
 // at the bottom of the face, 12 to 15 the d-pad, axes 0 and 1 the left
 // stick), which is not the console's numbering. Every pad in that layout is
-// read each frame and its controls hold the console's buttons below; the
-// page's table of pad controls is drawn from the same list. Pads in any other
+// read each frame and its controls hold the console's buttons as on the
+// desktop; the page's table of pad controls is drawn from the same list. Pads in any other
 // layout are left alone: their numbering means nothing known.
 'use strict';
 
@@ -10,22 +10,34 @@
   var B = window.ConsoleButtons;
   var STICK = 0.5;  // how far the left stick leans before it counts
 
-  // [standard control, console button, its name on the page's table]
-  var BUTTONS = [
-    [12, B.UP, 'D-pad ↑'], [13, B.DOWN, 'D-pad ↓'], [14, B.LEFT, 'D-pad ←'], [15, B.RIGHT, 'D-pad →'],
-    [0, B.START, 'A (bottom)'], [9, B.START, 'Start'],
-    [3, B.Y, 'Y (top)'], [4, B.L, 'LB'], [6, B.L, 'LT'], [5, B.R, 'RB'], [7, B.R, 'RT'],
-    [8, B.SELECT, 'Back / Select']
-  ];
-  // [axis, sign, console button, name]
-  var AXES = [[0, -1, B.LEFT, 'stick ←'], [0, 1, B.RIGHT, 'stick →'], [1, -1, B.UP, 'stick ↑'], [1, 1, B.DOWN, 'stick ↓']];
+  // What each control does is the desktop's list (window.PadMeaning, written
+  // by the build from src/platform/padmeaning.inc); here, where the standard
+  // layout has it and its name on the page's table.
+  var STANDARD = {
+    a: 0, b: 1, x: 2, y: 3, leftshoulder: 4, rightshoulder: 5, lefttrigger: 6, righttrigger: 7,
+    back: 8, start: 9, dpup: 12, dpdown: 13, dpleft: 14, dpright: 15, leftx: 0, lefty: 1
+  };
+  var NAMES = {
+    dpup: 'D-pad ↑', dpdown: 'D-pad ↓', dpleft: 'D-pad ←', dpright: 'D-pad →',
+    '-leftx': 'stick ←', '+leftx': 'stick →', '-lefty': 'stick ↑', '+lefty': 'stick ↓',
+    a: 'A (bottom)', b: 'B (right)', x: 'X (left)', y: 'Y (top)', leftshoulder: 'LB', rightshoulder: 'RB',
+    lefttrigger: 'LT', righttrigger: 'RT', back: 'Back / Select', start: 'Start'
+  };
+  var BUTTONS = [];  // [standard button, console button, name]
+  var AXES = [];     // [standard axis, sign, console button, name]
+  window.PadMeaning.forEach(function (entry) {
+    var control = entry[0];
+    var sign = control[0] === '-' ? -1 : control[0] === '+' ? 1 : 0;
+    if (sign) AXES.push([STANDARD[control.slice(1)], sign, entry[1], NAMES[control]]);
+    else BUTTONS.push([STANDARD[control], entry[1], NAMES[control]]);
+  });
   // What the console's buttons do (src/shell/io.cpp), in the table's order.
   var ACTIONS = [
     ['Steer left', [B.LEFT, B.L]], ['Steer right', [B.RIGHT, B.R]],
-    ['Faster', [B.UP, B.Y]], ['Slower', [B.DOWN]],
+    ['Faster', [B.UP, B.Y]], ['Slower', [B.DOWN, B.X]],
     ['Fire, start a game', [B.START]], ['Leave; at the title, quit', [B.SELECT]]
   ];
-  var CONSOLE_BUTTONS = [B.UP, B.LEFT, B.DOWN, B.RIGHT, B.START, B.SELECT, B.L, B.R, B.Y];
+  var CONSOLE_BUTTONS = [B.UP, B.LEFT, B.DOWN, B.RIGHT, B.START, B.SELECT, B.L, B.R, B.X, B.Y];
   var known = {};  // pad index -> true while it is being read
 
   // The console buttons a pad holds now.

@@ -176,9 +176,9 @@ export async function spot(selector, fx = 0.5, fy = 0.5) {
   }, fx, fy);
 }
 
-export async function touchTap(selector) {
+export async function touchTap(selector, holdMs = 100) {
   const at = await spot(selector);
   const finger = await page.touchscreen.touchStart(at.x, at.y);
-  await sleep(100);
+  if (holdMs > 0) await sleep(holdMs);
   await finger.end();
 }

@@ -86,3 +86,16 @@ test('gamepad: Back leaves the level, Start starts another', async () => {
   await padTap(8);
   await waitForTitle();
 });
+
+// The page reads pads once a frame: a press seen by one read still counts.
+test('gamepad: A held for one frame starts a game', async () => {
+  await page.evaluate(() => new Promise((done) => {
+    window.testPad.buttons = window.testPad.buttons.map((_, i) => i === 0);
+    requestAnimationFrame(() => {  // after the page's own look at the pads
+      window.testPad.buttons = window.testPad.buttons.map(() => false);
+      done();
+    });
+  }));
+  await sleep(300);
+  assertDayLevel(await screen());
+});

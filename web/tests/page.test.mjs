@@ -34,8 +34,8 @@ test('without a touch screen: no touch controls, and a table of the gamepad\'s c
   const row = (action) => rows.find((text) => text.startsWith(action)) || '';
   for (const [action, controls] of [
     ['Steer left', ['D-pad ←', 'stick ←', 'LB', 'LT']], ['Steer right', ['D-pad →', 'stick →', 'RB', 'RT']],
-    ['Faster', ['D-pad ↑', 'stick ↑', 'Y (top)']], ['Slower', ['D-pad ↓', 'stick ↓']],
-    ['Fire, start a game', ['A (bottom)', 'Start']], ['Leave; at the title, quit', ['Back / Select']]]) {
+    ['Faster', ['D-pad ↑', 'stick ↑', 'Y (top)']], ['Slower', ['D-pad ↓', 'stick ↓', 'X (left)']],
+    ['Fire, start a game', ['A (bottom)', 'B (right)', 'Start']], ['Leave; at the title, quit', ['Back / Select']]]) {
     for (const control of controls) assert.ok(row(action).includes(control), `${action}: ${control} in "${row(action)}"`);
   }
 });

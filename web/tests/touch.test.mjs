@@ -100,3 +100,14 @@ test('touch: EXIT leaves the level for the title', async () => {
   await touchTap('#exit');
   await waitForTitle();
 });
+
+// A tap shorter than the game's look at the controls still counts.
+test('touch: quick taps count: 0, 30 and 60 ms on FIRE start a game, 30 ms on EXIT leaves it', async () => {
+  for (const ms of [0, 30, 60]) {
+    await touchTap('#fire', ms);
+    await sleep(300);
+    assertDayLevel(await screen());
+    await touchTap('#exit', 30);
+    await waitForTitle();
+  }
+});
