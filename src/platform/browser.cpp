@@ -41,12 +41,15 @@ Uint32 _PLATClock(void) { return static_cast<Uint32>(static_cast<Uint64>(_PLATPa
 // Nothing reaches the screen until the game first yields to the browser: that
 // is when the title (or, with a control held at start-up, the black screen
 // before it) first shows.
+static void _PLATReleaseRead(void);
+
 void _PLATNap(Uint32 ms) {
   static bool shown = false;
   if (!shown) {
     shown = true;
     EM_ASM({ if (Module.onGameShown) Module.onGameShown(); });
   }
+  _PLATReleaseRead();
   emscripten_sleep(ms);
 }
 
@@ -66,10 +69,13 @@ void PLATHandOver(void) {
 // and only one present at start-up; the page reads every pad itself.
 void PLATOpenJoystick(void) { SDL_JoystickEventState(SDL_IGNORE); }
 
-// A page button let go before the game has looked at the controls since it
-// was pressed is held until it has: a tap of any length counts.
-static bool _PLATUnseen[19];  // pressed since the last look
-static bool _PLATLetGo[19];   // ... and let go since
+// A page button let go soon after it was pressed is held until the game has
+// read it pressed and gone back to sleep: every look at the controls between
+// two sleeps then sees it (play looks twice a frame, and only one of those
+// looks for EXIT), so a tap of any length counts.
+enum { PLAT_TAP_IDLE, PLAT_TAP_UNREAD, PLAT_TAP_READ };
+static int _PLATTap[19];
+static bool _PLATLetGo[19];  // let go while held
 
 static void _PLATPushButton(int button, bool pressed) {
   SDL_Event event;
@@ -83,24 +89,32 @@ static void _PLATPushButton(int button, bool pressed) {
 extern "C" EMSCRIPTEN_KEEPALIVE void PLATPageButton(int button, int pressed) {
   if (button < 0 || button > 18) return;  // nothing the page may send
   if (pressed) {
-    _PLATUnseen[button] = true;
+    _PLATTap[button] = PLAT_TAP_UNREAD;
     _PLATLetGo[button] = false;
-  } else if (_PLATUnseen[button]) {
+  } else if (_PLATTap[button] != PLAT_TAP_IDLE) {
     _PLATLetGo[button] = true;
     return;
   }
   _PLATPushButton(button, pressed != 0);
 }
 
-// The end of a look at the controls: the presses so far have been seen, and
-// the releases held back come with the next look.
+// The end of a look at the controls: every press pushed so far has been read.
 int _PLATMachineEvent(SDL_Event *event) {
   if (SDL_PollEvent(event)) return 1;
-  for (int button = 0; button < 19; button++) {
-    if (_PLATLetGo[button]) _PLATPushButton(button, false);
-    _PLATUnseen[button] = _PLATLetGo[button] = false;
-  }
+  for (int &tap : _PLATTap)
+    if (tap == PLAT_TAP_UNREAD) tap = PLAT_TAP_READ;
   return 0;
+}
+
+// Going to sleep: the presses read since the last sleep have been seen by
+// every look, so the releases held back go into the queue.
+static void _PLATReleaseRead(void) {
+  for (int button = 0; button < 19; button++) {
+    if (_PLATTap[button] != PLAT_TAP_READ) continue;
+    if (_PLATLetGo[button]) _PLATPushButton(button, false);
+    _PLATTap[button] = PLAT_TAP_IDLE;
+    _PLATLetGo[button] = false;
+  }
 }
 
 // The page's clock stands still while it is hidden (above).
