@@ -11,9 +11,12 @@
 
 static const char kUsage[] =
     "usage: thornwhirl-replay [--headless] [ride]\n"
+    "       thornwhirl-replay --submit URL [--name NAME] [ride]\n"
     "Plays a ride back (by default the newest kept one) and prints its final score\n"
     "and the hash of its last picture. --headless plays it without a window, as\n"
-    "fast as it goes. In the window, Escape stops watching (status 3).\n";
+    "fast as it goes. In the window, Escape stops watching (status 3). --submit\n"
+    "sends the ride to the board at URL and prints its rank there, or why it was\n"
+    "refused.\n";
 
 // The ride's bytes, read once.
 static Uint8 _REPLAYBytes[RIDE_MAX_BYTES];
@@ -33,6 +36,8 @@ static int _REPLAYFail(const char *path, const char *reason) {
 int REPLAYRun(int argc, char **argv) {
   bool headless = false;
   const char *ride = nullptr;
+  const char *board = nullptr;
+  const char *name = nullptr;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
       fputs(kUsage, stdout);
@@ -40,12 +45,20 @@ int REPLAYRun(int argc, char **argv) {
     }
     if (strcmp(argv[i], "--headless") == 0) {
       headless = true;
+    } else if (strcmp(argv[i], "--submit") == 0 && i + 1 < argc && board == nullptr) {
+      board = argv[++i];
+    } else if (strcmp(argv[i], "--name") == 0 && i + 1 < argc && name == nullptr) {
+      name = argv[++i];
     } else if (argv[i][0] == '-' || ride != nullptr) {
       fputs(kUsage, stderr);
       return 2;
     } else {
       ride = argv[i];
     }
+  }
+  if (name != nullptr && board == nullptr) {
+    fputs(kUsage, stderr);
+    return 2;
   }
 
   char error[512];
@@ -60,6 +73,10 @@ int REPLAYRun(int argc, char **argv) {
   }
   const long length = RIDELoad(ride, _REPLAYBytes, sizeof _REPLAYBytes, error, sizeof error);
   if (length < 0) return _REPLAYFail(ride, error);
+  if (board != nullptr) {
+    if (REPLAYSubmit == nullptr) return _REPLAYFail(ride, "--submit is not available in this build");
+    return REPLAYSubmit(board, name, _REPLAYBytes, static_cast<size_t>(length));
+  }
 
   RIDEINFO info;
   if (!PLATReplay(_REPLAYBytes, static_cast<size_t>(length), !headless, &info, error, sizeof error))

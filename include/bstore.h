@@ -1,0 +1,75 @@
+// The board's storage: rides, their verdicts and the work queue, in SQLite
+// (one file) or PostgreSQL (shared by several boards and workers). Every
+// call commits before it returns; a failure throws BSTOREError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct BSTOREError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A ride as it comes in.
+struct BSTORENEW {
+  std::string sha256;
+  std::string name;
+  std::string options;  // the option-set key (BRIDEOptionKey)
+  std::string address;  // who sent it
+  std::string bytes;
+  long long playMillis = 0;
+  long long submitted = 0;  // milliseconds since 1970
+};
+
+// A ride as the board shows it.
+struct BSTORERIDE {
+  long long id = 0;
+  std::string name;
+  std::string options;
+  std::string status;  // "queued", "verified" or "rejected"
+  std::string reason;  // why it was rejected
+  int score = 0;       // the replay's, once verified
+  long long submitted = 0;
+  long long playMillis = 0;
+  int rank = 0;  // on its options' board; 0 when not listed
+};
+
+// A ride taken from the queue by a worker.
+struct BSTOREWORK {
+  long long id = 0;
+  std::string bytes;
+  long long playMillis = 0;
+  int attempts = 0;  // this one included
+};
+
+class BSTORE {
+ public:
+  virtual ~BSTORE() = default;
+  // Stores a ride, queued, unless the same bytes are stored already; gives
+  // the id of the one stored and sets added when it is new.
+  virtual long long Add(const BSTORENEW &ride, bool *added) = 0;
+  // The ride with this id and its rank; 0 when there is none.
+  virtual int Find(long long id, BSTORERIDE *ride) = 0;
+  // The bytes of a verified ride; 0 when there is no such ride.
+  virtual int Bytes(long long id, std::string *bytes) = 0;
+  // Verified rides of one option set, best first; among equal scores the
+  // earlier submission first.
+  virtual std::vector<BSTORERIDE> Board(const std::string &options, int limit) = 0;
+  // Takes the oldest queued ride whose lease is absent or over at now, and
+  // leases it until now + leaseMillis; 0 when the queue has none.
+  virtual int Claim(long long now, long long leaseMillis, BSTOREWORK *work) = 0;
+  // Ends a ride's verification: listed with the replay's score, or rejected
+  // with the replay's reason. A ride no longer queued is left as it is.
+  virtual void Finish(long long id, bool verified, int score, const std::string &reason, long long now) = 0;
+};
+
+// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is
+// the path of a SQLite file (created when missing). Brings the schema up to
+// date (numbered migrations, a schema_version table).
+std::unique_ptr<BSTORE> BSTOREOpen(const std::string &database, int connections);
+
+// Milliseconds since 1970 on this machine's clock.
+long long BSTORENow();

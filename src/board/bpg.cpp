@@ -1,0 +1,278 @@
+#include "bpg.h"
+
+#include <libpq-fe.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// The schema, one step a number; a step once shipped never changes.
+static const char *const kMigrations[] = {
+    // 1: rides, their verdicts and the queue.
+    "CREATE TABLE rides ("
+    " id BIGSERIAL PRIMARY KEY,"
+    " sha256 TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL,"
+    " options TEXT NOT NULL,"
+    " address TEXT NOT NULL,"
+    " bytes BYTEA NOT NULL,"
+    " play_ms BIGINT NOT NULL,"
+    " submitted BIGINT NOT NULL,"
+    " status TEXT NOT NULL DEFAULT 'queued',"
+    " score INTEGER,"
+    " reason TEXT,"
+    " lease_until BIGINT,"
+    " attempts INTEGER NOT NULL DEFAULT 0,"
+    " finished BIGINT);"
+    "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id);"
+    "CREATE INDEX rides_queue ON rides (status, id);",
+};
+
+// Any number, the same in every board: serialises migrations between them.
+static const char kMigrationLock[] = "SELECT pg_advisory_xact_lock(20583170)";
+
+namespace {
+
+// One statement's parameters, as text unless marked binary.
+struct Params {
+  std::vector<std::string> values;
+  std::vector<int> formats;
+  Params &Text(const std::string &value) {
+    values.push_back(value);
+    formats.push_back(0);
+    return *this;
+  }
+  Params &Int(long long value) { return Text(std::to_string(value)); }
+  Params &Binary(const std::string &value) {
+    values.push_back(value);
+    formats.push_back(1);
+    return *this;
+  }
+};
+
+// A result, cleared when it goes out of scope.
+class Result {
+ public:
+  explicit Result(PGresult *result) : result_(result) {}
+  Result(Result &&other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+  ~Result() { PQclear(result_); }
+  int Rows() const { return PQntuples(result_); }
+  std::string Text(int row, int column) const {
+    return std::string(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+  }
+  long long Int(int row, int column) const { return std::strtoll(PQgetvalue(result_, row, column), nullptr, 10); }
+  ExecStatusType Status() const { return PQresultStatus(result_); }
+
+ private:
+  PGresult *result_;
+};
+
+class PostgresStore : public BSTORE {
+ public:
+  PostgresStore(const std::string &url, int connections) {
+    for (int i = 0; i < (connections < 1 ? 1 : connections); i++) {
+      PGconn *connection = PQconnectdb(url.c_str());
+      if (PQstatus(connection) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(connection);
+        PQfinish(connection);
+        throw BSTOREError("PostgreSQL: " + message);
+      }
+      idle_.push_back(connection);
+    }
+    Use([](PGconn *c) {
+      Run(c, "BEGIN");
+      try {
+        Run(c, kMigrationLock);
+        Run(c, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        const long long version = Run(c, "SELECT COALESCE(MAX(version), 0) FROM schema_version").Int(0, 0);
+        if (version > static_cast<long long>(std::size(kMigrations)))
+          throw BSTOREError("PostgreSQL: the database's schema (" + std::to_string(version) +
+                            ") is newer than this board's");
+        for (long long step = version + 1; step <= static_cast<long long>(std::size(kMigrations)); step++) {
+          Run(c, kMigrations[step - 1]);
+          Run(c, "INSERT INTO schema_version (version) VALUES ($1)", Params().Int(step));
+        }
+        Run(c, "COMMIT");
+      } catch (...) {
+        PQclear(PQexec(c, "ROLLBACK"));
+        throw;
+      }
+      return 0;
+    });
+  }
+  ~PostgresStore() override {
+    for (PGconn *connection : idle_) PQfinish(connection);
+  }
+
+  long long Add(const BSTORENEW &ride, bool *added) override {
+    // One statement, so that two boards taking the same bytes at once still
+    // store them once. The loser of such a race sees the winner's row only
+    // in a fresh snapshot: a second statement.
+    for (int attempt = 0; attempt < 2; attempt++) {
+      const long long id = Use([&](PGconn *c) {
+        Result result = Run(c,
+                            "WITH added AS (INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted)"
+                            " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (sha256) DO NOTHING RETURNING id)"
+                            " SELECT id, 1 FROM added UNION ALL SELECT id, 0 FROM rides WHERE sha256 = $1",
+                            Params()
+                                .Text(ride.sha256)
+                                .Text(ride.name)
+                                .Text(ride.options)
+                                .Text(ride.address)
+                                .Binary(ride.bytes)
+                                .Int(ride.playMillis)
+                                .Int(ride.submitted));
+        if (result.Rows() == 0) return 0LL;
+        *added = result.Int(0, 1) == 1;
+        return result.Int(0, 0);
+      });
+      if (id != 0) return id;
+    }
+    throw BSTOREError("PostgreSQL: a ride stored at the same moment is not found");
+  }
+
+  int Find(long long id, BSTORERIDE *ride) override {
+    return Use([&](PGconn *c) {
+      Result r = Run(c,
+                     "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
+                     " CASE WHEN status = 'verified' THEN 1 + (SELECT COUNT(*) FROM rides o"
+                     "  WHERE o.status = 'verified' AND o.options = r.options AND (o.score > r.score OR"
+                     "  (o.score = r.score AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))))"
+                     " ELSE 0 END FROM rides r WHERE id = $1",
+                     Params().Int(id));
+      if (r.Rows() == 0) return 0;
+      ride->id = r.Int(0, 0);
+      ride->name = r.Text(0, 1);
+      ride->options = r.Text(0, 2);
+      ride->status = r.Text(0, 3);
+      ride->reason = r.Text(0, 4);
+      ride->score = static_cast<int>(r.Int(0, 5));
+      ride->submitted = r.Int(0, 6);
+      ride->playMillis = r.Int(0, 7);
+      ride->rank = static_cast<int>(r.Int(0, 8));
+      return 1;
+    });
+  }
+
+  int Bytes(long long id, std::string *bytes) override {
+    return Use([&](PGconn *c) {
+      Result r = Run(c, "SELECT bytes FROM rides WHERE id = $1 AND status = 'verified'", Params().Int(id), 1);
+      if (r.Rows() == 0) return 0;
+      *bytes = r.Text(0, 0);
+      return 1;
+    });
+  }
+
+  std::vector<BSTORERIDE> Board(const std::string &options, int limit) override {
+    return Use([&](PGconn *c) {
+      Result r = Run(c,
+                     "SELECT id, name, score, submitted, play_ms FROM rides WHERE status = 'verified' AND options = $1"
+                     " ORDER BY score DESC, submitted, id LIMIT $2",
+                     Params().Text(options).Int(limit));
+      std::vector<BSTORERIDE> rides;
+      for (int row = 0; row < r.Rows(); row++) {
+        BSTORERIDE ride;
+        ride.id = r.Int(row, 0);
+        ride.name = r.Text(row, 1);
+        ride.score = static_cast<int>(r.Int(row, 2));
+        ride.submitted = r.Int(row, 3);
+        ride.playMillis = r.Int(row, 4);
+        ride.options = options;
+        ride.status = "verified";
+        ride.rank = row + 1;
+        rides.push_back(ride);
+      }
+      return rides;
+    });
+  }
+
+  int Claim(long long now, long long leaseMillis, BSTOREWORK *work) override {
+    return Use([&](PGconn *c) {
+      // The row is locked from the SELECT to the UPDATE's commit; another
+      // worker skips it rather than waits, and takes the next.
+      Result r = Run(c,
+                     "UPDATE rides SET lease_until = $1, attempts = attempts + 1 WHERE id ="
+                     " (SELECT id FROM rides WHERE status = 'queued' AND (lease_until IS NULL OR lease_until <= $2)"
+                     "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
+                     " RETURNING id, play_ms, attempts",
+                     Params().Int(now + leaseMillis).Int(now));
+      if (r.Rows() == 0) return 0;
+      work->id = r.Int(0, 0);
+      work->playMillis = r.Int(0, 1);
+      work->attempts = static_cast<int>(r.Int(0, 2));
+      Result bytes = Run(c, "SELECT bytes FROM rides WHERE id = $1", Params().Int(work->id), 1);
+      work->bytes = bytes.Text(0, 0);
+      return 1;
+    });
+  }
+
+  void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
+    Use([&](PGconn *c) {
+      Run(c,
+          "UPDATE rides SET status = $1, score = $2, reason = $3, lease_until = NULL, finished = $4"
+          " WHERE id = $5 AND status = 'queued'",
+          Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
+      return 0;
+    });
+  }
+
+ private:
+  static Result Run(PGconn *c, const char *sql, const Params &params = Params(), int resultFormat = 0) {
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    for (const std::string &value : params.values) {
+      values.push_back(value.data());
+      lengths.push_back(static_cast<int>(value.size()));
+    }
+    Result result(PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), lengths.data(),
+                               params.formats.data(), resultFormat));
+    const ExecStatusType status = result.Status();
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      throw BSTOREError(std::string("PostgreSQL: ") + PQerrorMessage(c));
+    return result;
+  }
+
+  // Runs work on an idle connection. A connection that broke (the server
+  // restarted) is reset and the work tried once more: every call is one
+  // statement or one transaction, so a second try never doubles it.
+  template <typename Work>
+  std::invoke_result_t<Work, PGconn *> Use(Work work) {
+    PGconn *c;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      free_.wait(hold, [&] { return !idle_.empty(); });
+      c = idle_.back();
+      idle_.pop_back();
+    }
+    struct Return {
+      PostgresStore *store;
+      PGconn *c;
+      ~Return() {
+        std::lock_guard<std::mutex> hold(store->lock_);
+        store->idle_.push_back(c);
+        store->free_.notify_one();
+      }
+    } back{this, c};
+    try {
+      return work(c);
+    } catch (const BSTOREError &) {
+      if (PQstatus(c) == CONNECTION_OK) throw;
+      PQreset(c);
+      if (PQstatus(c) != CONNECTION_OK) throw BSTOREError(std::string("PostgreSQL: ") + PQerrorMessage(c));
+      return work(c);
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable free_;
+  std::vector<PGconn *> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<BSTORE> BPGOpen(const std::string &url, int connections) {
+  return std::make_unique<PostgresStore>(url, connections);
+}

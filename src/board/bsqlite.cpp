@@ -1,0 +1,231 @@
+#include "bsqlite.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <string>
+
+// The schema, one step a number; a step once shipped never changes.
+static const char *const kMigrations[] = {
+    // 1: rides, their verdicts and the queue.
+    "CREATE TABLE rides ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " sha256 TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL,"
+    " options TEXT NOT NULL,"
+    " address TEXT NOT NULL,"
+    " bytes BLOB NOT NULL,"
+    " play_ms INTEGER NOT NULL,"
+    " submitted INTEGER NOT NULL,"
+    " status TEXT NOT NULL DEFAULT 'queued',"
+    " score INTEGER,"
+    " reason TEXT,"
+    " lease_until INTEGER,"
+    " attempts INTEGER NOT NULL DEFAULT 0,"
+    " finished INTEGER);"
+    "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id);"
+    "CREATE INDEX rides_queue ON rides (status, id);",
+};
+
+namespace {
+
+// One prepared statement, finalised when it goes out of scope.
+class Statement {
+ public:
+  Statement(sqlite3 *db, const char *sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) Fail();
+  }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement &Bind(int at, long long value) {
+    sqlite3_bind_int64(statement_, at, value);
+    return *this;
+  }
+  Statement &Bind(int at, const std::string &text) {
+    sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement &BindBlob(int at, const std::string &bytes) {
+    sqlite3_bind_blob(statement_, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // 1 while there is a row to read.
+  int Step() {
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) return 1;
+    if (result != SQLITE_DONE) Fail();
+    return 0;
+  }
+  long long Int(int column) { return sqlite3_column_int64(statement_, column); }
+  std::string Text(int column) {
+    const void *data = sqlite3_column_blob(statement_, column);
+    return data ? std::string(static_cast<const char *>(data), sqlite3_column_bytes(statement_, column)) : "";
+  }
+
+ private:
+  [[noreturn]] void Fail() { throw BSTOREError(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
+  sqlite3 *db_;
+  sqlite3_stmt *statement_ = nullptr;
+};
+
+class SqliteStore : public BSTORE {
+ public:
+  explicit SqliteStore(const std::string &path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw BSTOREError("SQLite: " + path + ": " + message);
+    }
+    // Other processes (workers, a second board) write the same file: wait
+    // for their turn rather than fail. WAL lets readers go on meanwhile; a
+    // commit is on the disk before the answer leaves.
+    sqlite3_busy_timeout(db_, 30000);
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    Migrate();
+  }
+  ~SqliteStore() override { sqlite3_close(db_); }
+
+  long long Add(const BSTORENEW &ride, bool *added) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Transaction transaction(this);
+    Statement insert(db_,
+                     "INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING");
+    insert.Bind(1, ride.sha256).Bind(2, ride.name).Bind(3, ride.options).Bind(4, ride.address);
+    insert.BindBlob(5, ride.bytes).Bind(6, ride.playMillis).Bind(7, ride.submitted).Step();
+    *added = sqlite3_changes(db_) == 1;
+    Statement find(db_, "SELECT id FROM rides WHERE sha256 = ?");
+    find.Bind(1, ride.sha256).Step();
+    const long long id = find.Int(0);
+    transaction.Commit();
+    return id;
+  }
+
+  int Find(long long id, BSTORERIDE *ride) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement find(db_,
+                   "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
+                   " CASE WHEN status = 'verified' THEN 1 + (SELECT COUNT(*) FROM rides o"
+                   "  WHERE o.status = 'verified' AND o.options = r.options AND (o.score > r.score OR"
+                   "  (o.score = r.score AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))))"
+                   " ELSE 0 END FROM rides r WHERE id = ?");
+    if (!find.Bind(1, id).Step()) return 0;
+    ride->id = find.Int(0);
+    ride->name = find.Text(1);
+    ride->options = find.Text(2);
+    ride->status = find.Text(3);
+    ride->reason = find.Text(4);
+    ride->score = static_cast<int>(find.Int(5));
+    ride->submitted = find.Int(6);
+    ride->playMillis = find.Int(7);
+    ride->rank = static_cast<int>(find.Int(8));
+    return 1;
+  }
+
+  int Bytes(long long id, std::string *bytes) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement find(db_, "SELECT bytes FROM rides WHERE id = ? AND status = 'verified'");
+    if (!find.Bind(1, id).Step()) return 0;
+    *bytes = find.Text(0);
+    return 1;
+  }
+
+  std::vector<BSTORERIDE> Board(const std::string &options, int limit) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement board(db_,
+                    "SELECT id, name, score, submitted, play_ms FROM rides WHERE status = 'verified' AND options = ?"
+                    " ORDER BY score DESC, submitted, id LIMIT ?");
+    board.Bind(1, options).Bind(2, limit);
+    std::vector<BSTORERIDE> rides;
+    while (board.Step()) {
+      BSTORERIDE ride;
+      ride.id = board.Int(0);
+      ride.name = board.Text(1);
+      ride.score = static_cast<int>(board.Int(2));
+      ride.submitted = board.Int(3);
+      ride.playMillis = board.Int(4);
+      ride.options = options;
+      ride.status = "verified";
+      ride.rank = static_cast<int>(rides.size()) + 1;
+      rides.push_back(ride);
+    }
+    return rides;
+  }
+
+  int Claim(long long now, long long leaseMillis, BSTOREWORK *work) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Transaction transaction(this);
+    Statement next(db_,
+                   "SELECT id, bytes, play_ms, attempts FROM rides WHERE status = 'queued'"
+                   " AND (lease_until IS NULL OR lease_until <= ?) ORDER BY id LIMIT 1");
+    if (!next.Bind(1, now).Step()) return 0;
+    work->id = next.Int(0);
+    work->bytes = next.Text(1);
+    work->playMillis = next.Int(2);
+    work->attempts = static_cast<int>(next.Int(3)) + 1;
+    Statement lease(db_, "UPDATE rides SET lease_until = ?, attempts = attempts + 1 WHERE id = ?");
+    lease.Bind(1, now + leaseMillis).Bind(2, work->id).Step();
+    transaction.Commit();
+    return 1;
+  }
+
+  void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement finish(db_,
+                     "UPDATE rides SET status = ?, score = ?, reason = ?, lease_until = NULL, finished = ?"
+                     " WHERE id = ? AND status = 'queued'");
+    finish.Bind(1, std::string(verified ? "verified" : "rejected")).Bind(2, score).Bind(3, reason);
+    finish.Bind(4, now).Bind(5, id).Step();
+  }
+
+ private:
+  // BEGIN IMMEDIATE: the write lock from the start, so two processes never
+  // both read the same queued row and then both take it.
+  class Transaction {
+   public:
+    explicit Transaction(SqliteStore *store) : store_(store) { store_->Exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+      if (!done_) sqlite3_exec(store_->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void Commit() {
+      store_->Exec("COMMIT");
+      done_ = true;
+    }
+
+   private:
+    SqliteStore *store_;
+    bool done_ = false;
+  };
+
+  void Exec(const char *sql) {
+    char *message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string text = message ? message : sqlite3_errmsg(db_);
+      sqlite3_free(message);
+      throw BSTOREError("SQLite: " + text);
+    }
+  }
+
+  void Migrate() {
+    Transaction transaction(this);
+    Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    Statement current(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    current.Step();
+    const long long version = current.Int(0);
+    if (version > static_cast<long long>(std::size(kMigrations)))
+      throw BSTOREError("SQLite: the database's schema (" + std::to_string(version) + ") is newer than this board's");
+    for (long long step = version + 1; step <= static_cast<long long>(std::size(kMigrations)); step++) {
+      Exec(kMigrations[step - 1]);
+      Statement mark(db_, "INSERT INTO schema_version (version) VALUES (?)");
+      mark.Bind(1, step).Step();
+    }
+    transaction.Commit();
+  }
+
+  sqlite3 *db_ = nullptr;
+  std::mutex lock_;
+};
+
+}  // namespace
+
+std::unique_ptr<BSTORE> BSQLOpen(const std::string &path) { return std::make_unique<SqliteStore>(path); }
