@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <climits>
@@ -51,7 +52,7 @@ int BOARDSettings(BOARDSETTINGS *s, std::string *error) {
   int leaseSeconds = static_cast<int>(s->verify.leaseMillis / 1000);
   int memoryMiB = static_cast<int>(s->verify.memoryBytes >> 20);
   int proxy = s->behindProxy;
-  if (!_BOARDNumber("PORT", 1, 65535, &s->port, error) ||
+  if (!_BOARDNumber("PORT", 0, 65535, &s->port, error) ||
       !_BOARDNumber("THORNWHIRL_BOARD_WORKERS", 0, 64, &s->workers, error) ||
       !_BOARDNumber("THORNWHIRL_BOARD_RATE", 0, 1000000, &s->ratePerMinute, error) ||
       !_BOARDNumber("THORNWHIRL_BOARD_MAX_MINUTES", 1, 600, &s->maxPlayMinutes, error) ||
@@ -83,8 +84,16 @@ int BOARDSettings(BOARDSETTINGS *s, std::string *error) {
   return 1;
 }
 
-// Submissions a minute from each address, over a sliding minute.
 namespace {
+// The library listens with a backlog of 5: a burst of clients connecting at
+// once overflows it and loses connections. The socket is only reachable from
+// a derived class.
+class Server : public httplib::Server {
+ public:
+  void DeepenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
+// Submissions a minute from each address, over a sliding minute.
 class RateLimit {
  public:
   explicit RateLimit(int perMinute) : perMinute_(perMinute) {}
@@ -313,7 +322,7 @@ int BOARDRun(int argc, char **argv) {
   }
 
   std::atomic<bool> stop{false};
-  httplib::Server server;
+  Server server;
   RateLimit rate(settings.ratePerMinute);
   std::vector<std::thread> workers;
   for (int i = 0; i < settings.workers; i++) workers.emplace_back(BVERIFYWork, store.get(), settings.verify, &stop);
@@ -331,11 +340,16 @@ int BOARDRun(int argc, char **argv) {
     for (std::thread &worker : workers) worker.join();
   } else {
     _BOARDServe(server, store.get(), settings, &rate);
-    if (!server.bind_to_port("127.0.0.1", settings.port)) {
+    // Port 0: any free one, said on the first line (the tests read it).
+    const int port = settings.port == 0 ? server.bind_to_any_port("127.0.0.1")
+                     : server.bind_to_port("127.0.0.1", settings.port) ? settings.port
+                                                                        : -1;
+    if (port > 0) server.DeepenBacklog();
+    if (port <= 0) {
       fprintf(stderr, "thornwhirl-board: cannot listen on 127.0.0.1:%d\n", settings.port);
       status = 1;
     } else {
-      printf("The board is on http://127.0.0.1:%d/ (Ctrl-C stops it)\n", settings.port);
+      printf("The board is on http://127.0.0.1:%d/ (Ctrl-C stops it)\n", port);
       fflush(stdout);
       server.listen_after_bind();
     }

@@ -1,0 +1,220 @@
+#include "fixture.h"
+
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "ride.h"
+
+extern char **environ;
+
+const char *DatabaseName(Database database) { return database == Database::kSqlite ? "SQLite" : "PostgreSQL"; }
+
+std::string PostgresUrl() {
+  const char *url = getenv("THORNWHIRL_BOARD_TEST_POSTGRESQL");
+  return url ? url : "";
+}
+
+std::string BoardProgram() { return THORNWHIRL_BOARD_PROGRAM; }
+
+std::string ReplayProgram() {
+  const char *replay = getenv("THORNWHIRL_BOARD_REPLAY");
+  return replay && replay[0] ? replay : THORNWHIRL_REPLAY_PROGRAM;
+}
+
+TestDatabase::TestDatabase(Database database) {
+  if (database == Database::kSqlite) {
+    char pattern[] = "/tmp/thornwhirl-board-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
+    folder_ = pattern;
+    url_ = folder_ + "/board.sqlite";
+    return;
+  }
+  url_ = PostgresUrl();
+  PGconn *connection = PQconnectdb(url_.c_str());
+  PGresult *result = PQexec(connection, "DROP SCHEMA public CASCADE; CREATE SCHEMA public;");
+  const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+  const std::string message = PQerrorMessage(connection);
+  PQclear(result);
+  PQfinish(connection);
+  if (!done) throw std::runtime_error("cannot empty the PostgreSQL database: " + message);
+}
+
+TestDatabase::~TestDatabase() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+Board::Board(const std::string &database, std::map<std::string, std::string> settings, bool workerOnly) {
+  settings.emplace("THORNWHIRL_BOARD_DATABASE", database);
+  settings.emplace("PORT", "0");
+  settings.emplace("THORNWHIRL_BOARD_PAGE", "");
+  std::vector<std::string> environment;
+  for (char **entry = environ; *entry; entry++) {
+    const std::string text = *entry;
+    if (!settings.count(text.substr(0, text.find('=')))) environment.push_back(text);
+  }
+  for (const auto &[name, value] : settings) environment.push_back(name + "=" + value);
+  std::vector<char *> envp;
+  for (std::string &entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = BoardProgram(), worker = "--worker";
+  char *argv[] = {program.data(), workerOnly ? worker.data() : nullptr, nullptr};
+
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("no pipe");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execve(program.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  if (workerOnly) {
+    close(out[0]);
+    return;
+  }
+  // The first line names the port; the rest of the output is not read.
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  const size_t at = line.find("127.0.0.1:");
+  if (at == std::string::npos) throw std::runtime_error("the board did not start: " + line);
+  port_ = std::stoi(line.substr(at + 10));
+}
+
+Board::~Board() {
+  if (pid_ > 0) Kill(SIGKILL);
+}
+
+bool Board::Running() {
+  if (pid_ <= 0) return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
+}
+
+void Board::Kill(int signal) {
+  if (pid_ <= 0) return;
+  kill(pid_, signal);
+  int status;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+httplib::Client Board::Client() const {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_read_timeout(30);
+  client.set_write_timeout(30);
+  return client;
+}
+
+std::string RideBytes(const std::string &name) {
+  std::ifstream file(std::string(THORNWHIRL_RIDES) + "/" + name + ".twr", std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  if (bytes.str().empty()) throw std::runtime_error("no ride " + name);
+  return bytes.str();
+}
+
+std::vector<std::string> RideNames() {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(THORNWHIRL_RIDES))
+    names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string WithScore(std::string ride, int score) {
+  auto *bytes = reinterpret_cast<Uint8 *>(ride.data());
+  const Uint64 picture = RIDEGet32(bytes + 20) | static_cast<Uint64>(RIDEGet32(bytes + 24)) << 32;
+  RIDESeal(bytes, ride.size(), score, picture);
+  return ride;
+}
+
+static Answer _Answer(const httplib::Result &result) {
+  Answer answer;
+  if (!result) {
+    answer.body = {{"error", httplib::to_string(result.error())}};
+    return answer;
+  }
+  answer.status = result->status;
+  answer.body = nlohmann::json::parse(result->body, nullptr, false);
+  return answer;
+}
+
+Answer Submit(const Board &board, const std::string &ride, const std::string &name) {
+  httplib::Client client = board.Client();
+  return _Answer(client.Post(httplib::append_query_params("/api/rides", {{"name", name}}), ride,
+                             "application/octet-stream"));
+}
+
+Answer Get(const Board &board, const std::string &path) {
+  httplib::Client client = board.Client();
+  return _Answer(client.Get(path));
+}
+
+nlohmann::json Verdict(const Board &board, long long id, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    Answer answer = Get(board, "/api/rides/" + std::to_string(id));
+    if (answer.status == 200 && answer.body.value("status", "") != "queued") return answer.body;
+    if (std::chrono::steady_clock::now() > deadline) return answer.body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+std::pair<int, std::string> ReplayDirectly(const std::string &ride) {
+  char folder[] = "/tmp/thornwhirl-replay-test-XXXXXX";
+  if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
+  const std::string path = std::string(folder) + "/ride.twr";
+  std::ofstream(path, std::ios::binary) << ride;
+  int err[2];
+  if (pipe(err) != 0) throw std::runtime_error("no pipe");
+  const std::string program = ReplayProgram();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(err[1], 2);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    close(err[0]);
+    close(err[1]);
+    setenv("HOME", folder, 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (chdir(std::filesystem::path(program).parent_path().c_str()) != 0) _exit(127);
+    execl(program.c_str(), program.c_str(), "--headless", path.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(err[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+  close(err[0]);
+  int status;
+  waitpid(child, &status, 0);
+  std::filesystem::remove_all(folder);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  std::string line = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+  for (const std::string &prefix : {std::string("thornwhirl-replay: "), path + ": "}) {
+    if (line.starts_with(prefix)) line.erase(0, prefix.size());
+  }
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, line};
+}

@@ -1,0 +1,76 @@
+// The board under test: the real thornwhirl-board program started on a free
+// loopback port with a database of the test's own (a SQLite file in a
+// temporary folder, or the throw-away PostgreSQL cluster that ./dev
+// board-test starts), and the rides the tests send it.
+#pragma once
+
+#include <httplib.h>
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+// The database a test runs against.
+enum class Database { kSqlite, kPostgres };
+const char *DatabaseName(Database database);
+
+// The PostgreSQL cluster's address, or "" when none was started.
+std::string PostgresUrl();
+
+// A database emptied for one test: a fresh SQLite file, or PostgreSQL's
+// schema dropped. Its url is what THORNWHIRL_BOARD_DATABASE takes.
+class TestDatabase {
+ public:
+  explicit TestDatabase(Database database);
+  ~TestDatabase();
+  const std::string &url() const { return url_; }
+
+ private:
+  std::string folder_, url_;
+};
+
+// One thornwhirl-board process; killed, if still running, at the end.
+class Board {
+ public:
+  // settings: THORNWHIRL_BOARD_* variables (and any other) for this process.
+  Board(const std::string &database, std::map<std::string, std::string> settings, bool workerOnly = false);
+  ~Board();
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  httplib::Client Client() const;
+  bool Running();
+  void Kill(int signal);  // and wait for it
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A regression ride's bytes (tests/rides/NAME.twr).
+std::string RideBytes(const std::string &name);
+std::vector<std::string> RideNames();
+
+// A ride's header score, changed and sealed again so that only a replay can tell.
+std::string WithScore(std::string ride, int score);
+
+// POST /api/rides?name=NAME; the parsed answer and its status.
+struct Answer {
+  int status = 0;
+  nlohmann::json body;
+};
+Answer Submit(const Board &board, const std::string &ride, const std::string &name = "tester");
+Answer Get(const Board &board, const std::string &path);
+
+// GET /api/rides/ID until it is no longer queued, for up to seconds.
+nlohmann::json Verdict(const Board &board, long long id, int seconds = 60);
+
+// What thornwhirl-replay --headless says of a ride: its status and the last
+// line of its complaint without program and path.
+std::pair<int, std::string> ReplayDirectly(const std::string &ride);
+
+// The programs, as built.
+std::string BoardProgram();
+std::string ReplayProgram();

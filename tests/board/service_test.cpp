@@ -1,0 +1,293 @@
+// The real board program against a real database: rides submitted, replayed
+// and ranked; forgeries refused with the replay's reason; duplicates, a
+// crowd of clients, workers and boards killed mid-way.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "fixture.h"
+#include "ride.h"
+
+using nlohmann::json;
+
+namespace {
+
+class BoardService : public testing::TestWithParam<Database> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Database::kPostgres && PostgresUrl().empty())
+      GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
+    database_ = std::make_unique<TestDatabase>(GetParam());
+  }
+  // A board with these settings on this test's database.
+  std::unique_ptr<Board> Start(std::map<std::string, std::string> settings = {}, bool workerOnly = false) {
+    return std::make_unique<Board>(database_->url(), settings, workerOnly);
+  }
+  std::unique_ptr<TestDatabase> database_;
+};
+
+// The score a ride's header holds.
+int HeaderScore(const std::string &ride) {
+  return static_cast<int>(RIDEGet32(reinterpret_cast<const Uint8 *>(ride.data()) + 16));
+}
+
+TEST_P(BoardService, TheRegressionRidesAreListedWithTheirScores) {
+  auto board = Start();
+  std::map<std::string, long long> ids;
+  for (const std::string &name : RideNames()) {
+    const Answer answer = Submit(*board, RideBytes(name), name.substr(0, 16));
+    ASSERT_EQ(answer.status, 202) << name << ": " << answer.body.dump();
+    EXPECT_EQ(answer.body["status"], "queued");
+    ids[name] = answer.body["id"].get<long long>();
+  }
+  std::map<std::string, json> options;  // each ride's board
+  for (const auto &[name, id] : ids) {
+    const json verdict = Verdict(*board, id);
+    ASSERT_EQ(verdict["status"], "verified") << name << ": " << verdict.dump();
+    EXPECT_EQ(verdict["score"].get<int>(), HeaderScore(RideBytes(name))) << name;
+    options[name] = verdict["options"];
+  }
+  // The default board: the two rides with no options, the higher first.
+  const Answer top = Get(*board, "/api/board");
+  ASSERT_EQ(top.status, 200);
+  ASSERT_EQ(top.body["rides"].size(), 2u) << top.body.dump();
+  EXPECT_EQ(top.body["rides"][0]["id"], ids["day-default"]);
+  EXPECT_EQ(top.body["rides"][0]["rank"], 1);
+  EXPECT_EQ(top.body["rides"][0]["score"], 30);
+  EXPECT_EQ(top.body["rides"][0]["name"], "day-default");
+  EXPECT_EQ(top.body["rides"][1]["id"], ids["quit-early"]);
+  EXPECT_EQ(top.body["rides"][1]["rank"], 2);
+  // Each tuned ride alone on its options' board, found in any order of them.
+  const Answer tuned = Get(*board, "/api/board?options=speed%3D150,lives%3D1,enemies%3D5,emax%3D200,basetrees%3D40");
+  ASSERT_EQ(tuned.status, 200);
+  ASSERT_EQ(tuned.body["rides"].size(), 1u) << tuned.body.dump();
+  EXPECT_EQ(tuned.body["rides"][0]["id"], ids["tuned-one-life"]);
+  EXPECT_EQ(options["tuned-one-life"], "basetrees=40,emax=200,enemies=5,lives=1,speed=150");
+  // A listed ride's bytes come back as they were sent.
+  httplib::Client client = board->Client();
+  auto bytes = client.Get("/api/rides/" + std::to_string(ids["day-to-night"]) + "/ride");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->status, 200);
+  EXPECT_EQ(bytes->body, RideBytes("day-to-night"));
+}
+
+TEST_P(BoardService, ForgedRidesAreRefusedWithTheReplaysReason) {
+  const std::string real = RideBytes("day-default");
+  RIDEINFO info;
+  char error[128];
+  ASSERT_EQ(RIDECheck(reinterpret_cast<const Uint8 *>(real.data()), real.size(), &info, error, sizeof error), 1);
+
+  // Where each entry begins.
+  std::vector<size_t> starts;
+  for (size_t at = info.entries; at < real.size();) {
+    starts.push_back(at);
+    const Uint8 tag = real[at];
+    at += tag < RIDE_TICK_LONG || tag == RIDE_POLL_END ? 1 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 5;
+  }
+  // One value rand() gave, changed. Many draws decide nothing that shows
+  // (a remainder that stays the same): such a ride still follows from its
+  // inputs and may be listed. The forgery is the first draw that matters.
+  std::string drawn;
+  for (size_t at : starts) {
+    if (static_cast<Uint8>(real[at]) != RIDE_RANDOM) continue;
+    std::string changed = real;
+    changed[at + 1] = static_cast<char>(changed[at + 1] ^ 0x55);
+    changed = WithScore(changed, HeaderScore(real));
+    if (ReplayDirectly(changed).first == 1) {
+      drawn = changed;
+      break;
+    }
+  }
+  ASSERT_FALSE(drawn.empty()) << "no random draw of the ride changes its end";
+  // Cut short: the second half of its entries gone, the header sealed again.
+  const std::string cut = real.substr(0, starts[starts.size() / 2]);
+
+  const std::vector<std::pair<std::string, std::string>> forgeries = {
+      {"score raised", WithScore(real, HeaderScore(real) + 1000)},
+      {"random draw changed", WithScore(drawn, HeaderScore(real))},
+      {"cut short", WithScore(cut, HeaderScore(real))},
+  };
+  auto board = Start();
+  for (const auto &[what, ride] : forgeries) {
+    const Answer answer = Submit(*board, ride, "forger");
+    ASSERT_EQ(answer.status, 202) << what << ": " << answer.body.dump();
+    const json verdict = Verdict(*board, answer.body["id"].get<long long>());
+    EXPECT_EQ(verdict["status"], "rejected") << what;
+    const auto [status, reason] = ReplayDirectly(ride);
+    EXPECT_EQ(status, 1) << what;
+    EXPECT_FALSE(reason.empty()) << what;
+    EXPECT_EQ(verdict["reason"], reason) << what;
+    EXPECT_FALSE(verdict.contains("rank")) << what;
+  }
+  EXPECT_TRUE(Get(*board, "/api/board").body["rides"].empty());
+}
+
+TEST_P(BoardService, ARideSentTwiceIsListedOnce) {
+  auto board = Start();
+  const std::string ride = RideBytes("day-default");
+  const Answer first = Submit(*board, ride, "first");
+  ASSERT_EQ(first.status, 202);
+  const Answer again = Submit(*board, ride, "second");
+  EXPECT_EQ(again.status, 200);
+  EXPECT_EQ(again.body["duplicate"], true);
+  EXPECT_EQ(again.body["id"], first.body["id"]);
+  EXPECT_EQ(Verdict(*board, first.body["id"].get<long long>())["status"], "verified");
+  const Answer later = Submit(*board, ride, "third");  // after its verdict too
+  EXPECT_EQ(later.body["id"], first.body["id"]);
+  EXPECT_EQ(later.body["status"], "verified");
+  const json rides = Get(*board, "/api/board").body["rides"];
+  ASSERT_EQ(rides.size(), 1u);
+  EXPECT_EQ(rides[0]["name"], "first");
+}
+
+TEST_P(BoardService, ThreeHundredSubmissionsFromTwentyClients) {
+  // Queued only (no workers): the point is the store under a crowd.
+  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}, {"THORNWHIRL_BOARD_RATE", "0"}});
+  const std::string real = RideBytes("quit-early");
+  enum { kClients = 20, kEach = 15, kDistinct = 250 };
+  // Submission i sends ride i % 250: the last 50 repeat the first 50.
+  std::vector<Answer> answers(kClients * kEach);
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; c++) {
+    clients.emplace_back([&, c] {
+      for (int k = 0; k < kEach; k++) {
+        const int i = c * kEach + k;
+        answers[i] = Submit(*board, WithScore(real, 1000 + i % kDistinct), "crowd " + std::to_string(i));
+      }
+    });
+  }
+  for (std::thread &client : clients) client.join();
+
+  std::map<int, long long> idOf;  // distinct ride -> id
+  int added = 0;
+  for (int i = 0; i < kClients * kEach; i++) {
+    ASSERT_TRUE(answers[i].status == 202 || answers[i].status == 200) << i << ": " << answers[i].status << " " << answers[i].body;
+    added += answers[i].status == 202;
+    const long long id = answers[i].body["id"].get<long long>();
+    const auto [at, first] = idOf.emplace(i % kDistinct, id);
+    EXPECT_EQ(at->second, id) << "ride " << i % kDistinct << " stored twice";
+  }
+  EXPECT_EQ(added, kDistinct);
+  std::set<long long> ids;
+  for (const auto &[ride, id] : idOf) ids.insert(id);
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kDistinct));
+  for (long long id : ids) {
+    const Answer stored = Get(*board, "/api/rides/" + std::to_string(id));
+    EXPECT_EQ(stored.status, 200) << id;
+    EXPECT_EQ(stored.body["status"], "queued") << id;
+  }
+}
+
+// The processes whose parent is pid.
+std::vector<pid_t> Children(pid_t pid) {
+  std::vector<pid_t> children;
+  DIR *tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!tasks) return children;
+  while (const dirent *task = readdir(tasks)) {
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + task->d_name + "/children");
+    pid_t child;
+    while (list >> child) children.push_back(child);
+  }
+  closedir(tasks);
+  return children;
+}
+
+TEST_P(BoardService, AWorkerKilledMidReplayLeavesItsRideToAnother) {
+  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}});
+  const Answer answer = Submit(*board, RideBytes("day-to-night"));
+  ASSERT_EQ(answer.status, 202);
+  const long long id = answer.body["id"].get<long long>();
+
+  // The first worker's replay never ends; it is killed while it runs.
+  auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", THORNWHIRL_STALLED_REPLAY}, {"THORNWHIRL_BOARD_LEASE", "2"}}, true);
+  std::vector<pid_t> replays;
+  for (int i = 0; i < 200 && replays.empty(); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    replays = Children(stalled->pid());
+  }
+  ASSERT_EQ(replays.size(), 1u) << "the worker never started its replay";
+  stalled->Kill(SIGKILL);
+  EXPECT_EQ(Get(*board, "/api/rides/" + std::to_string(id)).body["status"], "queued");
+  // Its replay dies with it rather than run on unwatched.
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Gone, or a zombie that nobody reaps (PID 1 in a container may not).
+    std::ifstream stat("/proc/" + std::to_string(replays[0]) + "/stat");
+    std::string pid, command, state;
+    gone = !(stat >> pid >> command >> state) || state == "Z";
+  }
+  EXPECT_TRUE(gone) << "the replay outlived its worker";
+
+  auto worker = Start({{"THORNWHIRL_BOARD_LEASE", "2"}}, true);
+  const json verdict = Verdict(*board, id);
+  EXPECT_EQ(verdict["status"], "verified") << verdict.dump();
+  EXPECT_EQ(verdict["score"], HeaderScore(RideBytes("day-to-night")));
+}
+
+TEST_P(BoardService, ARideAcceptedOutlivesTheBoardKilledRightAfter) {
+  std::vector<long long> ids;
+  {
+    auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}});
+    for (const char *name : {"day-default", "night-crashes"}) {
+      const Answer answer = Submit(*board, RideBytes(name));
+      ASSERT_EQ(answer.status, 202);
+      ids.push_back(answer.body["id"].get<long long>());
+    }
+    board->Kill(SIGKILL);
+  }
+  auto board = Start();
+  for (long long id : ids) EXPECT_EQ(Verdict(*board, id)["status"], "verified") << id;
+}
+
+TEST_P(BoardService, TooManyRidesFromOneAddressAreTurnedAway) {
+  auto board = Start({{"THORNWHIRL_BOARD_RATE", "3"}, {"THORNWHIRL_BOARD_WORKERS", "0"}});
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Submit(*board, WithScore(RideBytes("quit-early"), i)).status, 202) << i;
+  const Answer turned = Submit(*board, WithScore(RideBytes("quit-early"), 3));
+  EXPECT_EQ(turned.status, 429);
+  EXPECT_NE(turned.body["error"].get<std::string>().find("3 rides a minute"), std::string::npos);
+  EXPECT_EQ(Get(*board, "/api/board").status, 200);  // reading is not limited
+}
+
+TEST_P(BoardService, BadSubmissionsGetAReason) {
+  auto board = Start({{"THORNWHIRL_BOARD_RATE", "0"}, {"THORNWHIRL_BOARD_MAX_MINUTES", "1"}});
+  const std::string ride = RideBytes("day-default");
+  // A clock reading an hour after the last.
+  const std::string long_ride = WithScore(ride + std::string("\x80\x80\xee\x36\x00", 5), HeaderScore(ride));
+  struct Case {
+    std::string what, name, body;
+    int status;
+    std::string reason;  // a part of it
+  };
+  const std::vector<Case> cases = {
+      {"no name", "", ride, 400, "name"},
+      {"name too long", "abcdefghijklmnopq", ride, 400, "16"},
+      {"control character", "a\x01", ride, 400, "print"},
+      {"no ride", "x", "", 400, "no ride"},
+      {"not a ride", "x", "hello, world", 400, "not a ride"},
+      {"bad checksum", "x", ride.substr(0, 12) + "XXXX" + ride.substr(16), 400, "checksum"},
+      {"too long to play", "x", long_ride, 413, "minutes"},
+  };
+  for (const Case &c : cases) {
+    const Answer answer = Submit(*board, c.body, c.name);
+    EXPECT_EQ(answer.status, c.status) << c.what;
+    EXPECT_NE(answer.body.value("error", "").find(c.reason), std::string::npos) << c.what << ": " << answer.body;
+  }
+  EXPECT_EQ(Get(*board, "/api/rides/12345").status, 404);
+  EXPECT_EQ(Get(*board, "/api/rides/99999999999999999999").status, 404);
+  EXPECT_EQ(Get(*board, "/api/board?limit=0").status, 400);
+  EXPECT_EQ(Get(*board, "/api/board?limit=101").status, 400);
+  EXPECT_EQ(Get(*board, "/api/board?options=colour%3D1").status, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, BoardService, testing::Values(Database::kSqlite, Database::kPostgres),
+                         [](const testing::TestParamInfo<Database> &info) { return DatabaseName(info.param); });
+
+}  // namespace
