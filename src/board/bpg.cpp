@@ -9,26 +9,27 @@
 #include <type_traits>
 #include <vector>
 
-// The schema, one step a number; a step once shipped never changes.
-static const char *const kMigrations[] = {
+// The schema, one step a number, each step its statements; a step once
+// shipped never changes.
+static const std::vector<std::vector<const char *>> kMigrations = {
     // 1: rides, their verdicts and the queue.
-    "CREATE TABLE rides ("
-    " id BIGSERIAL PRIMARY KEY,"
-    " sha256 TEXT NOT NULL UNIQUE,"
-    " name TEXT NOT NULL,"
-    " options TEXT NOT NULL,"
-    " address TEXT NOT NULL,"
-    " bytes BYTEA NOT NULL,"
-    " play_ms BIGINT NOT NULL,"
-    " submitted BIGINT NOT NULL,"
-    " status TEXT NOT NULL DEFAULT 'queued',"
-    " score INTEGER,"
-    " reason TEXT,"
-    " lease_until BIGINT,"
-    " attempts INTEGER NOT NULL DEFAULT 0,"
-    " finished BIGINT);"
-    "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id);"
-    "CREATE INDEX rides_queue ON rides (status, id);",
+    {"CREATE TABLE rides ("
+     " id BIGSERIAL PRIMARY KEY,"
+     " sha256 TEXT NOT NULL UNIQUE,"
+     " name TEXT NOT NULL,"
+     " options TEXT NOT NULL,"
+     " address TEXT NOT NULL,"
+     " bytes BYTEA NOT NULL,"
+     " play_ms BIGINT NOT NULL,"
+     " submitted BIGINT NOT NULL,"
+     " status TEXT NOT NULL DEFAULT 'queued',"
+     " score INTEGER,"
+     " reason TEXT,"
+     " lease_until BIGINT,"
+     " attempts INTEGER NOT NULL DEFAULT 0,"
+     " finished BIGINT)",
+     "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id)",
+     "CREATE INDEX rides_queue ON rides (status, id)"},
 };
 
 // Any number, the same in every board: serialises migrations between them.
@@ -88,11 +89,11 @@ class PostgresStore : public BSTORE {
         Run(c, kMigrationLock);
         Run(c, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
         const long long version = Run(c, "SELECT COALESCE(MAX(version), 0) FROM schema_version").Int(0, 0);
-        if (version > static_cast<long long>(std::size(kMigrations)))
+        if (version > static_cast<long long>(kMigrations.size()))
           throw BSTOREError("PostgreSQL: the database's schema (" + std::to_string(version) +
                             ") is newer than this board's");
-        for (long long step = version + 1; step <= static_cast<long long>(std::size(kMigrations)); step++) {
-          Run(c, kMigrations[step - 1]);
+        for (long long step = version + 1; step <= static_cast<long long>(kMigrations.size()); step++) {
+          for (const char *statement : kMigrations[step - 1]) Run(c, statement);
           Run(c, "INSERT INTO schema_version (version) VALUES ($1)", Params().Int(step));
         }
         Run(c, "COMMIT");

@@ -247,6 +247,22 @@ TEST_P(BoardService, ARideAcceptedOutlivesTheBoardKilledRightAfter) {
   for (long long id : ids) EXPECT_EQ(Verdict(*board, id)["status"], "verified") << id;
 }
 
+TEST_P(BoardService, NothingAcceptedIsLostWhenPostgresqlRestarts) {
+  const char *restart = getenv("THORNWHIRL_BOARD_TEST_POSTGRESQL_RESTART");
+  if (GetParam() != Database::kPostgres || restart == nullptr) GTEST_SKIP() << "PostgreSQL's own";
+  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}});
+  const Answer before = Submit(*board, RideBytes("day-default"));
+  ASSERT_EQ(before.status, 202);
+  ASSERT_EQ(system(restart), 0) << restart;
+  // The board's connections broke: each is opened again on its next use.
+  const Answer after = Submit(*board, RideBytes("night-crashes"));
+  ASSERT_EQ(after.status, 202) << after.body;
+  EXPECT_EQ(Get(*board, "/api/rides/" + before.body["id"].dump()).body["status"], "queued");
+  auto worker = Start({}, true);
+  EXPECT_EQ(Verdict(*board, before.body["id"].get<long long>())["status"], "verified");
+  EXPECT_EQ(Verdict(*board, after.body["id"].get<long long>())["status"], "verified");
+}
+
 TEST_P(BoardService, TooManyRidesFromOneAddressAreTurnedAway) {
   auto board = Start({{"THORNWHIRL_BOARD_RATE", "3"}, {"THORNWHIRL_BOARD_WORKERS", "0"}});
   for (int i = 0; i < 3; i++) EXPECT_EQ(Submit(*board, WithScore(RideBytes("quit-early"), i)).status, 202) << i;

@@ -1,0 +1,76 @@
+# ./dev board, board-test and board-bench: the high-score service, its tests
+# against SQLite and a throw-away PostgreSQL cluster, and its figures.
+
+board_packages=(libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev nlohmann-json3-dev postgresql)
+
+# The game's page and the desktop build with the board, in build/.
+board_build() {
+  install_missing "${board_packages[@]}"
+  build_web
+  build build -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_BOARD=ON
+}
+
+# A PostgreSQL cluster of our own in a temporary folder, on a free loopback
+# port, its sockets in that folder; pg_stop (run at exit) removes it. initdb
+# refuses to run as root, so root runs it as a system user of its own.
+pg_dir=""
+pg_user=""
+pg_bin=""
+pg_as() {
+  if [ -n "$pg_user" ]; then runuser -u "$pg_user" -- "$@"; else "$@"; fi
+}
+pg_start() {  # sets pg_url and pg_restart
+  pg_bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
+  if [ "$(id -u)" -eq 0 ]; then
+    pg_user=thornwhirl-pg
+    id "$pg_user" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$pg_user"
+  fi
+  pg_dir=$(mktemp -d /tmp/thornwhirl-pg.XXXXXX)
+  trap pg_stop EXIT
+  [ -n "$pg_user" ] && chown "$pg_user" "$pg_dir"
+  pg_as "$pg_bin/initdb" -D "$pg_dir/data" -U board -A trust -E UTF8 --no-instructions >/dev/null
+  local port tries
+  for tries in 1 2 3 4 5; do
+    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+    if pg_as "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/log" -w -t 30 \
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $pg_dir" start >/dev/null; then
+      pg_url="postgresql://board@127.0.0.1:$port/postgres"
+      # For the test that restarts the server under a running board.
+      pg_restart="${pg_user:+runuser -u $pg_user -- }$pg_bin/pg_ctl -D $pg_dir/data -w -m fast restart"
+      echo "PostgreSQL $(basename "$(dirname "$pg_bin")") on 127.0.0.1:$port ($pg_dir)"
+      return 0
+    fi
+  done
+  cat "$pg_dir/log" >&2
+  return 1
+}
+pg_stop() {
+  [ -n "$pg_dir" ] || return 0
+  pg_as "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  rm -rf "$pg_dir"
+  pg_dir=""
+}
+
+board_serve() {
+  board_build
+  export THORNWHIRL_BOARD_DATABASE=${THORNWHIRL_BOARD_DATABASE:-$PWD/build/board.sqlite}
+  THORNWHIRL_BOARD_PAGE=$PWD/build-web PORT=${PORT:-8100} exec build/thornwhirl-board
+}
+
+board_test() {
+  board_build
+  # The board and its tests under the sanitizers; the rides replayed by the
+  # release build's program, which runs under the board's address-space
+  # limit as it would in service.
+  build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHORNWHIRL_SANITIZE=ON -DTHORNWHIRL_BENCHMARKS=OFF \
+    -DTHORNWHIRL_BOARD=ON
+  pg_start
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    THORNWHIRL_BOARD_TEST_POSTGRESQL=$pg_url THORNWHIRL_BOARD_TEST_POSTGRESQL_RESTART="$pg_restart >/dev/null" \
+    THORNWHIRL_BOARD_REPLAY=$PWD/build/thornwhirl-replay \
+    ctest --test-dir build-sanitize -L board --output-on-failure -j "$(nproc)"
+  board_browser_test
+}
+
+board_browser_test() { :; }
