@@ -17,6 +17,7 @@ struct BOARDSETTINGS {
   int timeoutSeconds = 10;               // for a client's every read and write
   int threads = 32;                      // requests served at once
   bool behindProxy = false;              // the client's address from X-Forwarded-For
+  std::string origins;                   // pages elsewhere that may use the API: "https://a,https://b" or "*"
   BVERIFYSETTINGS verify;
 };
 

@@ -68,6 +68,7 @@ int BOARDSettings(BOARDSETTINGS *s, std::string *error) {
   s->behindProxy = proxy;
   if (const char *database = getenv("THORNWHIRL_BOARD_DATABASE"); database && database[0]) s->database = database;
   if (const char *page = getenv("THORNWHIRL_BOARD_PAGE")) s->page = page;
+  if (const char *origins = getenv("THORNWHIRL_BOARD_ORIGINS")) s->origins = origins;
   if (const char *replay = getenv("THORNWHIRL_BOARD_REPLAY"); replay && replay[0]) {
     s->verify.replay = replay;
   } else {
@@ -257,8 +258,27 @@ static void _BOARDServe(httplib::Server &server, BSTORE *store, const BOARDSETTI
   _BOARDRoutes(server, store, settings, rate);
   if (!settings.page.empty() && !server.set_mount_point("/", settings.page, {{"Cache-Control", "no-cache"}}))
     fprintf(stderr, "thornwhirl-board: no page folder at %s: serving the board alone\n", settings.page.c_str());
-  server.set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
-    if (req.path.starts_with("/api/")) res.set_header("Cache-Control", "no-store");
+  // A page served elsewhere may use the API when its origin is named.
+  const std::string origins = "," + settings.origins + ",";
+  const auto allowed = [origins](const httplib::Request &req) {
+    const std::string origin = req.get_header_value("Origin");
+    return !origin.empty() && origin.find(',') == std::string::npos &&
+           (origins == ",*," || origins.find("," + origin + ",") != std::string::npos);
+  };
+  server.Options(R"(/api/.*)", [allowed](const httplib::Request &req, httplib::Response &res) {
+    if (!allowed(req)) return _BOARDRefuse(res, 403, "this origin may not use the board");
+    res.status = 204;
+    res.set_header("Access-Control-Allow-Methods", "GET, POST");
+    res.set_header("Access-Control-Allow-Headers", "Content-Type");
+    res.set_header("Access-Control-Max-Age", "86400");
+  });
+  server.set_post_routing_handler([allowed](const httplib::Request &req, httplib::Response &res) {
+    if (!req.path.starts_with("/api/")) return;
+    res.set_header("Cache-Control", "no-store");
+    if (allowed(req)) {
+      res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
+      res.set_header("Vary", "Origin");
+    }
   });
   // Answers the library gives by itself (404, 400, 413...) get a reason too.
   server.set_error_handler([](const httplib::Request &, httplib::Response &res) {

@@ -31,6 +31,7 @@
 
   var ride = null;  // the ride on offer
   var watching = false;
+  var gameOptions = [];  // what the game on this page was started with
 
   function say(text) {
     panel.hidden = false;
@@ -111,7 +112,9 @@
   }
 
   async function watch() {
-    if (Module.gameOver) {  // no game left on this page to play it: a fresh one
+    // No game left on this page to play it, or one started with other
+    // options: a fresh page, as a link does.
+    if (Module.gameOver || options(ride).join('\0') !== gameOptions.join('\0')) {
       location.assign(await linkTo(ride));
       return;
     }
@@ -174,6 +177,12 @@
   }
   Module.onRideBegun = function () {
     playing(true);
+  };
+
+  // Another part of the page (board.js) offers a ride to watch and plays it.
+  Module.watchRide = function (bytes) {
+    offer(bytes);
+    return watch();
   };
 
   Module.onRideEnded = function (bytes) {
@@ -241,7 +250,8 @@
         watching = true;
         playing(true);
         say('Watching a shared ride… Esc stops watching.');
-        Module.callMain(options(bytes));
+        gameOptions = options(bytes);
+        Module.callMain(gameOptions);
       });
     };
   }

@@ -8,7 +8,8 @@ var CACHE = 'thornwhirl';
 // Every file the page loads. A file missing here is missing offline:
 // web/test.mjs reloads the page offline to catch it.
 var FILES = ['./', 'page.css', 'page.js', 'buttons.js', 'touch.js', 'padmeaning.js', 'gamepad.js', 'offline.js',
-             'ride.css', 'ride.js', 'thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data', 'manifest.webmanifest'];
+             'ride.css', 'ride.js', 'board.js', 'thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data',
+             'manifest.webmanifest'];
 // Kept too where the build has it (it paints the icons only with the host's
 // iconshot), but the game goes offline without it.
 var ICON = 'icon-192.png';
@@ -30,7 +31,10 @@ self.addEventListener('activate', function (event) {
 
 self.addEventListener('fetch', function (event) {
   var request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  var url = new URL(request.url);
+  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  // The board's answers (board.js) change by the second: never kept.
+  if (url.pathname.startsWith(new URL('api/', self.location).pathname)) return;
   event.respondWith(fetch(request).then(function (response) {
     if (response.ok) {
       var copy = response.clone();
