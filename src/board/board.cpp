@@ -146,7 +146,7 @@ static void _BOARDRefuse(httplib::Response &res, int status, const std::string &
 static json _BOARDRide(const BSTORERIDE &ride) {
   json body = {{"id", ride.id},          {"name", ride.name}, {"status", ride.status},
                {"options", ride.options}, {"date", _BOARDDate(ride.submitted)},
-               {"seconds", ride.playMillis / 1000}};
+               {"seconds", ride.playMillis / 1000.0}};
   if (ride.status == "verified") body["score"] = ride.score, body["rank"] = ride.rank;
   if (ride.status == "rejected") body["reason"] = ride.reason;
   return body;
@@ -251,7 +251,8 @@ static void _BOARDServe(httplib::Server &server, BSTORE *store, const BOARDSETTI
   server.set_write_timeout(settings.timeoutSeconds, 0);
   server.set_keep_alive_timeout(settings.timeoutSeconds);
   server.set_keep_alive_max_count(100);
-  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
+  // The page shows its board parts only where this header says a board served it.
+  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"X-Thornwhirl-Board", "1"}});
   server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
   server.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
   server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");

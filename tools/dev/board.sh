@@ -74,3 +74,26 @@ board_test() {
 }
 
 board_browser_test() { :; }
+
+# The figures in the README: on SQLite with one worker, then on PostgreSQL
+# with one and with two.
+board_bench() {
+  board_build
+  pg_start
+  local sqlite
+  sqlite=$(mktemp -d /tmp/thornwhirl-bench.XXXXXX)
+  echo "== SQLite, 1 worker"
+  build/board_load build/thornwhirl-board "$sqlite/board.sqlite" 1 tests/rides
+  rm -rf "$sqlite"
+  local workers
+  for workers in 1 2; do
+    echo "== PostgreSQL, $workers worker(s)"
+    psql_reset
+    build/board_load build/thornwhirl-board "$pg_url" "$workers" tests/rides
+  done
+}
+
+# An empty database for the next run: the cluster's schema dropped.
+psql_reset() {
+  "$pg_bin/psql" "$pg_url" -q -c 'DROP SCHEMA public CASCADE; CREATE SCHEMA public;' >/dev/null 2>&1
+}

@@ -37,7 +37,9 @@
     id: 'board-name', type: 'text', maxLength: 64, placeholder: 'Your name', autocomplete: 'nickname'
   });
   nameField.setAttribute('aria-label', 'Your name on the board');
-  var sendButton = element('button', { id: 'board-send', type: 'submit', textContent: 'Submit to the board' });
+  var sendButton = element('button', {
+    id: 'board-send', type: 'submit', textContent: 'Submit to the board', hidden: true
+  });
   var status = element('p', { id: 'board-status', hidden: true });
   status.setAttribute('role', 'status');
   form.append(nameField, ' ', sendButton, status);
@@ -67,7 +69,7 @@
   }
 
   function showForm() {
-    form.hidden = !(available && ride);
+    form.hidden = sendButton.hidden = !(available && ride);
   }
 
   async function submit(event) {
@@ -179,9 +181,19 @@
     showForm();
   };
 
-  // Is there a board? Only a board's answer counts: a static host's 404 or
-  // page, or no network, leave everything hidden.
-  getJson('board?limit=1').then(function (body) {
+  // Is there a board? A board marks everything it serves (X-Thornwhirl-Board),
+  // so a page from a static host asks nothing that could fail; offline, the
+  // copy the service worker kept says what served it. Then the board itself
+  // must answer. A board named by the page is asked directly.
+  function marked() {
+    if (meta && meta.content) return Promise.resolve(true);
+    return fetch('manifest.webmanifest', { cache: 'no-store' }).then(function (response) {
+      return response.headers.get('X-Thornwhirl-Board') === '1';
+    });
+  }
+  marked().then(function (yes) {
+    return yes ? getJson('board?limit=1') : null;
+  }).then(function (body) {
     if (!body || !Array.isArray(body.rides)) return;
     available = true;
     openButton.hidden = false;
