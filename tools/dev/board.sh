@@ -73,7 +73,28 @@ board_test() {
   board_browser_test
 }
 
-board_browser_test() { :; }
+# Headless Chromium on the page a running board serves (release build, a
+# SQLite file of its own), stopped at the end.
+board_browser_test() {
+  install_missing chromium
+  command -v npm >/dev/null || install_missing npm
+  [ web/node_modules/.package-lock.json -nt web/package-lock.json ] ||
+    (cd web && npm ci --no-audit --no-fund)
+  local folder out port pid
+  folder=$(mktemp -d /tmp/thornwhirl-board-page.XXXXXX)
+  out=$folder/out
+  mkfifo "$out"
+  THORNWHIRL_BOARD_DATABASE=$folder/board.sqlite THORNWHIRL_BOARD_PAGE=$PWD/build-web PORT=0 \
+    build/thornwhirl-board >"$out" &
+  pid=$!
+  port=$(head -n 1 "$out" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p')
+  local status=0
+  node web/tests/board.test.mjs "http://127.0.0.1:$port/" || status=$?
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$folder"
+  return "$status"
+}
 
 # The figures in the README: on SQLite with one worker, then on PostgreSQL
 # with one and with two.
