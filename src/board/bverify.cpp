@@ -74,7 +74,7 @@ static bool _BVERIFYWriteFile(const std::string &path, const std::string &bytes)
   signal(SIGPIPE, SIG_DFL);
   const int devnull = open("/dev/null", O_RDONLY);
   if (devnull < 0 || dup2(devnull, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-  for (int fd = 3; fd < 1024; fd++) close(fd);
+  close_range(3, ~0U, 0);  // whatever the board had open, CLOEXEC or not
   const rlim_t cpu = static_cast<rlim_t>(cpuSeconds);
   const struct rlimit cpuLimit = {cpu, cpu + 1};  // SIGXCPU, then SIGKILL
   const struct rlimit fileLimit = {kFileMax, kFileMax};

@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -261,6 +263,36 @@ TEST_P(BoardService, NothingAcceptedIsLostWhenPostgresqlRestarts) {
   auto worker = Start({}, true);
   EXPECT_EQ(Verdict(*board, before.body["id"].get<long long>())["status"], "verified");
   EXPECT_EQ(Verdict(*board, after.body["id"].get<long long>())["status"], "verified");
+}
+
+TEST_P(BoardService, TheDesktopSubmitsAKeptRideAndWaitsForItsVerdict) {
+  auto board = Start();
+  const std::string url = "http://127.0.0.1:" + std::to_string(board->port());
+  char folder[] = "/tmp/thornwhirl-submit-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Case {
+    std::string what, ride;
+    int status;
+    std::string said;  // the start of its last line
+  };
+  const std::vector<Case> cases = {
+      {"a real ride", RideBytes("day-to-night"), 0, "Listed: rank 1 with 685 points"},
+      {"a forgery", WithScore(RideBytes("day-default"), 999), 1, "Rejected: differs from the recording"},
+  };
+  for (const Case &c : cases) {
+    const std::string path = std::string(folder) + "/ride.twr";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.ride;
+    const std::string command = ReplayProgram() + " --submit " + url + " --name desk " + path + " 2>&1";
+    FILE *output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string text;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, output)) text += buffer;
+    const int status = pclose(output);
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.what << ": " << text;
+    EXPECT_NE(text.find("\n" + c.said), std::string::npos) << c.what << ": " << text;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_P(BoardService, TooManyRidesFromOneAddressAreTurnedAway) {

@@ -128,7 +128,8 @@ TEST(BoardPlayMillis, Table) {
   };
   for (const Case &c : cases) {
     std::vector<Uint8> ride(RIDE_HEADER + c.entries.size());
-    const size_t at = RIDEStart(ride.data(), nullptr, 0);
+    const Uint8 noOptions[1] = {};
+    const size_t at = RIDEStart(ride.data(), noOptions, 0);
     std::copy(c.entries.begin(), c.entries.end(), ride.begin() + at);
     RIDESeal(ride.data(), ride.size(), 0, 0);
     RIDEINFO info;

@@ -63,8 +63,9 @@ board_test() {
   # The board and its tests under the sanitizers; the rides replayed by the
   # release build's program, which runs under the board's address-space
   # limit as it would in service.
-  build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHORNWHIRL_SANITIZE=ON -DTHORNWHIRL_BENCHMARKS=OFF \
-    -DTHORNWHIRL_BOARD=ON
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHORNWHIRL_SANITIZE=ON -DTHORNWHIRL_BENCHMARKS=OFF \
+    -DTHORNWHIRL_BOARD=ON >/dev/null
+  cmake --build build-sanitize -j "$(nproc)" --target thornwhirl-board thornwhirl_board_tests
   pg_start
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     THORNWHIRL_BOARD_TEST_POSTGRESQL=$pg_url THORNWHIRL_BOARD_TEST_POSTGRESQL_RESTART="$pg_restart >/dev/null" \
