@@ -64,8 +64,10 @@ static bool _BVERIFYWriteFile(const std::string &path, const std::string &bytes)
 // The child, between fork and exec: only calls that are safe after a fork
 // of a threaded process.
 [[noreturn]] static void _BVERIFYChild(const char *folder, const char *program, char *const *argv, char *const *envp,
-                                       int out, int err, int cpuSeconds, long long memoryBytes) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);  // a worker killed takes its replay with it
+                                       int out, int err, int cpuSeconds, long long memoryBytes, pid_t parent) {
+  // A worker killed takes its replay with it, even one killed before this line.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(126);
   setpgid(0, 0);
   // The board blocks and ignores signals of its own; the replay starts clean.
   sigset_t none;
@@ -132,10 +134,11 @@ BVERIFYRESULT BVERIFYRide(const std::string &bytes, long long playMillis, const 
     close(out[0]), close(out[1]);
     throw BSTOREError("cannot start the replay: no pipe");
   }
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0)
     _BVERIFYChild(folder.empty() ? "." : folder.c_str(), program.c_str(), argv, envp.data(), out[1], err[1],
-                  cpuSeconds, settings.memoryBytes);
+                  cpuSeconds, settings.memoryBytes, parent);
   close(out[1]);
   close(err[1]);
   if (child < 0) {

@@ -61,6 +61,10 @@ Board::Board(const std::string &database, std::map<std::string, std::string> set
   settings.emplace("THORNWHIRL_BOARD_DATABASE", database);
   settings.emplace("PORT", "0");
   settings.emplace("THORNWHIRL_BOARD_PAGE", "");
+  char temporary[] = "/tmp/thornwhirl-board-run-XXXXXX";
+  if (mkdtemp(temporary) == nullptr) throw std::runtime_error("no temporary folder");
+  temporary_ = temporary;
+  settings.emplace("TMPDIR", temporary_);
   std::vector<std::string> environment;
   for (char **entry = environ; *entry; entry++) {
     const std::string text = *entry;
@@ -100,6 +104,8 @@ Board::Board(const std::string &database, std::map<std::string, std::string> set
 
 Board::~Board() {
   if (pid_ > 0) Kill(SIGKILL);
+  std::error_code ignored;
+  std::filesystem::remove_all(temporary_, ignored);
 }
 
 bool Board::Running() {

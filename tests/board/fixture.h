@@ -47,6 +47,7 @@ class Board {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string temporary_;  // its TMPDIR: replays killed with their worker leave their homes there
 };
 
 // A regression ride's bytes (tests/rides/NAME.twr).
