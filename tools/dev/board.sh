@@ -77,10 +77,7 @@ board_test() {
 # Headless Chromium on the page a running board serves (release build, a
 # SQLite file of its own), stopped at the end.
 board_browser_test() {
-  install_missing chromium
-  command -v npm >/dev/null || install_missing npm
-  [ web/node_modules/.package-lock.json -nt web/package-lock.json ] ||
-    (cd web && npm ci --no-audit --no-fund)
+  web_test_setup
   local folder out port pid
   folder=$(mktemp -d /tmp/thornwhirl-board-page.XXXXXX)
   out=$folder/out
@@ -90,7 +87,7 @@ board_browser_test() {
   pid=$!
   port=$(head -n 1 "$out" | sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p')
   local status=0
-  node web/tests/board.test.mjs "http://127.0.0.1:$port/" || status=$?
+  THORNWHIRL_BOARD_URL="http://127.0.0.1:$port/" node web/test.mjs build-web board || status=$?
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   rm -rf "$folder"

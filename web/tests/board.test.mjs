@@ -2,7 +2,8 @@
 // page a running thornwhirl-board serves, submitted, and seen with its rank;
 // the board opened; a row's ride watched to its recorded score. Names are
 // shown as text.
-//   node web/tests/board.test.mjs BOARD_URL     (./dev board-test runs it)
+//   THORNWHIRL_BOARD_URL=http://127.0.0.1:PORT/ node web/test.mjs build-web board
+// (./dev board-test starts a board and runs it; without a board it is skipped).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -10,7 +11,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const url = process.argv[2];
+const url = process.env.THORNWHIRL_BOARD_URL;
+const skip = url ? false : 'no board running (./dev board-test starts one)';
 const NAME = '<i>Ann</i> & co';  // markup, which must show as it is
 let browser, page, profile;
 const problems = [];  // console errors and uncaught exceptions
@@ -20,6 +22,7 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const text = (selector) => page.$eval(selector, (e) => e.textContent);
 
 before(async () => {
+  if (skip) return;
   assert.ok(url && url.startsWith('http://127.0.0.1:'), 'the board\'s address on loopback');
   profile = mkdtempSync(join(tmpdir(), 'thornwhirl-chromium-'));
   browser = await puppeteer.launch({
@@ -45,12 +48,12 @@ after(async () => {
 
 let played;  // the game's score, as its ride recorded it
 
-test('the page served by a board offers the board', async () => {
+test('the page served by a board offers the board', { skip }, async () => {
   await page.waitForFunction(() => !document.getElementById('board-open').hidden, { timeout: 10000 });
   assert.equal(await page.$eval('#board-submit', (e) => e.hidden), true, 'nothing to submit before a game');
 });
 
-test('a game submitted to the board is listed with its rank', async () => {
+test('a game submitted to the board is listed with its rank', { skip }, async () => {
   // Keys held until the page sees what they do: on a busy machine a short
   // tap can fall between two of the game's looks at the keys.
   await page.keyboard.down('Space');
@@ -78,7 +81,7 @@ test('a game submitted to the board is listed with its rank', async () => {
   assert.equal(await page.$eval('#ride', (e) => e.dataset.score), String(played));
 });
 
-test('the board lists the ride, its name as text, and Watch plays it to its score', async () => {
+test('the board lists the ride, its name as text, and Watch plays it to its score', { skip }, async () => {
   await page.click('#board-open');
   await page.waitForFunction(() => document.querySelectorAll('#board-table tr[data-id]').length > 0,
                              { timeout: 10000 });
@@ -95,6 +98,6 @@ test('the board lists the ride, its name as text, and Watch plays it to its scor
   assert.match(await text('#ride-note'), /as recorded/);
 });
 
-test('no console errors', () => {
+test('no console errors', { skip }, () => {
   assert.deepEqual(problems, []);
 });
