@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#ifndef GTEST_FLAG_SET  // GoogleTest before 1.11 (Debian 11)
+#define GTEST_FLAG_SET(name, value) (void)(::testing::GTEST_FLAG(name) = (value))
+#endif
+
 int main(int argc, char **argv) {
   // ctest sets these; a direct run of this binary must stay headless too.
   setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -40,11 +40,7 @@ binfmt_on() {  # binfmt_on <qemu name, e.g. arm or aarch64> [flags]
     $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null && binfmt_mounted=1
   fi
   if [ -e "$binfmt/register" ]; then
-    local entry
-    for entry in "$binfmt"/*; do
-      case ${entry##*/} in register | status) continue ;; esac
-      grep -qx enabled "$entry" && grep -q "^interpreter .*qemu-$arch\\(-static\\)\\?\\(-binfmt-P\\)\\?\$\\|^interpreter .*/$arch-binfmt-P\$" "$entry" && return 0
-    done
+    binfmt_entry "$arch" >/dev/null && return 0
     local line
     line=$(grep -v '^#' "$conf" | sed "s/^:qemu-$arch:/:thornwhirl-$arch:/")
     [ -n "$flags" ] && line="${line%:*}:$flags"
@@ -62,6 +58,16 @@ run ./dev again:
   grep -v '^#' $conf | sudo tee /proc/sys/fs/binfmt_misc/register
 (on a machine with systemd, installing qemu-user-binfmt does it for you).
 MESSAGE
+  return 1
+}
+binfmt_entry() {  # binfmt_entry <qemu name>: the enabled entry that runs it, if any
+  local arch=$1 entry
+  for entry in "$binfmt"/*; do
+    case ${entry##*/} in register | status) continue ;; esac
+    [ -f "$entry" ] || continue
+    grep -qx enabled "$entry" && grep -q "^interpreter .*qemu-$arch\\(-static\\)\\?\\(-binfmt-P\\)\\?\$\\|^interpreter .*/$arch-binfmt-P\$" "$entry" &&
+      { echo "$entry"; return 0; }
+  done
   return 1
 }
 binfmt_off() {
