@@ -129,7 +129,7 @@ void GLOInitialise(int argc, char **argv) {
   }
 
   // Refuse a sheet too narrow for one tree before a window opens. A width of
-  // 0 or less is left to the video driver, which refuses it (error 82).
+  // 0 or less is refused with the video mode below (error 82).
   int sheetWidth = GLOWrap((long long)Glo.xScreen * Glo.scaler);
   if (Glo.xScreen > 0 && _GLOLayTrees(1, Glo.xScreen, Glo.yScreen) >= sheetWidth)
     _GLONoRoomForTrees(sheetWidth);
@@ -146,7 +146,10 @@ void GLOInitialise(int argc, char **argv) {
   // SDL 1.2 sizes the screen's pixels in int: a larger screen wraps to a short
   // buffer, which SDL_SetVideoMode then clears past its end. Refused as the
   // driver refuses a mode, at 4 bytes a pixel, the most any depth takes.
-  if ((long long)Glo.xScreen * Glo.yScreen > INT_MAX / 4) GLOError(82, "globals");
+  // SDL 1.2's drivers refuse a screen with no width or height, but
+  // sdl12-compat on SDL2 opens one: refused here on both.
+  if (Glo.xScreen <= 0 || Glo.yScreen <= 0 || (long long)Glo.xScreen * Glo.yScreen > INT_MAX / 4)
+    GLOError(82, "globals");
   Glo.display = SDL_SetVideoMode(Glo.xScreen, Glo.yScreen, Glo.depth, SDL_SWSURFACE);
   if (Glo.display == nullptr) GLOError(82, "globals");
   SDL_WM_SetCaption("Thornwhirl 3D", nullptr);

@@ -36,7 +36,7 @@ handheld_build_root() {
   chroot "$root.new" sh -ec '
     dpkg --add-architecture arm64
     dpkg --add-architecture armhf
-    apt-get update -q
+    apt-get -o Acquire::Languages=none update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libgtest-dev:arm64 libgmock-dev:arm64
     mkdir -p /opt/sdl2-dev && cd /opt/sdl2-dev
     apt-get download -q libsdl2-dev:arm64 libsdl2-dev:armhf
@@ -196,9 +196,15 @@ handheld() {
   trap binfmt_off EXIT
   binfmt_on aarch64
   binfmt_on arm
+  # The three roots download side by side.
+  local made=()
+  handheld_standin arm64 &
+  made+=($!)
+  handheld_standin armhf &
+  made+=($!)
   handheld_build_root
-  handheld_standin arm64
-  handheld_standin armhf
+  local pid
+  for pid in "${made[@]}"; do wait "$pid"; done
 
   # The desktop program's listing is what the handheld's must equal.
   build build -DCMAKE_BUILD_TYPE=Release
