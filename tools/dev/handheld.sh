@@ -19,12 +19,11 @@ handheld_seal() {  # handheld_seal <folder being made> <inputs>: moves it into p
   mv "$1.new" "$1"
 }
 
-# The build root: bullseye amd64 (run natively) with its cross compilers,
-# its GoogleTest for arm64, and SDL2's headers for both targets (unpacked
-# only: sdl12-compat loads SDL2 at run time and links nothing of it).
+# The build root: bullseye amd64 (run natively) with its cross compilers and
+# its GoogleTest for arm64.
 handheld_build_root() {
   local root=$handheld_cache/build-root
-  local inputs="$handheld_suite amd64 minbase ${handheld_build_packages[*]} gtest:arm64 sdl2-dev:arm64,armhf v$handheld_version"
+  local inputs="$handheld_suite amd64 minbase ${handheld_build_packages[*]} gtest:arm64 v$handheld_version"
   handheld_fresh "$root" "$inputs" && return
   echo "handheld: making the $handheld_suite build root in $root"
   rm -rf "$root.new"
@@ -38,15 +37,32 @@ handheld_build_root() {
     dpkg --add-architecture armhf
     apt-get -o Acquire::Languages=none update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libgtest-dev:arm64 libgmock-dev:arm64
-    mkdir -p /opt/sdl2-dev && cd /opt/sdl2-dev
-    apt-get download -q libsdl2-dev:arm64 libsdl2-dev:armhf
-    for arch in arm64 armhf; do dpkg -x libsdl2-dev_*_$arch.deb $arch; done
-    rm -f *.deb
     apt-get clean' >>"$handheld_cache/build-root.log" 2>&1 || {
     tail -20 "$handheld_cache/build-root.log" >&2
     return 1
   }
   handheld_seal "$root" "$inputs"
+}
+
+# SDL2's headers for both targets, unpacked only: sdl12-compat loads SDL2 at
+# run time and links nothing of it. Its SDL_syswm.h wants X11's headers.
+# SDL_mixer 1.2's config.sub predates aarch64: autotools-dev has a newer one.
+handheld_target_dev() {
+  local root=$handheld_cache/build-root dir=/opt/sdl2-dev
+  local inputs="libsdl2-dev libx11-dev (arm64 armhf) x11proto-dev autotools-dev v$handheld_version"
+  [ "$(cat "$root$dir/.stamp" 2>/dev/null)" = "$inputs" ] && return
+  chroot "$root" sh -ec '
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends autotools-dev
+    rm -rf /opt/sdl2-dev && mkdir -p /opt/sdl2-dev/debs && cd /opt/sdl2-dev/debs
+    apt-get download -q libsdl2-dev:arm64 libx11-dev:arm64 libsdl2-dev:armhf libx11-dev:armhf x11proto-dev
+    for arch in arm64 armhf; do
+      for deb in *_$arch.deb *_all.deb; do dpkg -x "$deb" ../$arch; done
+    done
+    cd .. && rm -rf debs' >>"$handheld_cache/build-root.log" 2>&1 || {
+    tail -20 "$handheld_cache/build-root.log" >&2
+    return 1
+  }
+  echo "$inputs" >"$root$dir/.stamp"
 }
 
 # The two upstream release tarballs, checked before use: from the shared
@@ -203,6 +219,7 @@ handheld() {
   handheld_standin armhf &
   made+=($!)
   handheld_build_root
+  handheld_target_dev
   local pid
   for pid in "${made[@]}"; do wait "$pid"; done
 

@@ -25,7 +25,7 @@ if [ "$(cat "$deps/.stamp" 2>/dev/null)" != "$stamp" ]; then
   cmake -S sdl12-compat-release-1.2.68 -B sdl12 -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$processor -DCMAKE_C_COMPILER=$triplet-gcc \
     -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_INSTALL_LIBDIR=lib -DSDL12TESTS=OFF \
-    -DSDL2_INCLUDE_DIR="$sdl2/SDL2" -DCMAKE_C_FLAGS="-I$sdl2/$triplet" >/dev/null
+    -DSDL2_INCLUDE_DIR="$sdl2/SDL2" -DCMAKE_C_FLAGS="-I$sdl2/$triplet -I$sdl2" >/dev/null
   cmake --build sdl12 -j "$jobs" >/dev/null
   cmake --install sdl12 >/dev/null
   # The game asks pkg-config for "sdl", as Debian's SDL 1.2 calls itself.
@@ -33,6 +33,7 @@ if [ "$(cat "$deps/.stamp" 2>/dev/null)" != "$stamp" ]; then
 
   # Sound effects are WAV files: every other decoder is left out.
   cd SDL_mixer-release-1.2.12
+  cp /usr/share/misc/config.sub /usr/share/misc/config.guess build-scripts/
   ./configure -q --host=$triplet --prefix="$deps" --disable-static --disable-sdltest \
     --disable-music-cmd --disable-music-mod --disable-music-midi \
     --disable-music-ogg --disable-music-flac --disable-music-mp3 --disable-music-mp3-mad-gpl \
@@ -45,8 +46,10 @@ if [ "$(cat "$deps/.stamp" 2>/dev/null)" != "$stamp" ]; then
 fi
 
 # The game: libstdc++ and libgcc inside, so the firmware's own (or none) do.
+# binfmt_misc hands the ARM programs run while building (icons, test
+# discovery) to qemu; CMake runs them only through an emulator, here env.
 export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig
-cmake -S "$project" -B "$out" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$project" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/env \
   -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$processor -DCMAKE_LIBRARY_ARCHITECTURE=$triplet \
   -DCMAKE_C_COMPILER=$triplet-gcc -DCMAKE_CXX_COMPILER=$triplet-g++ -DCMAKE_CXX_FLAGS=-Wno-psabi \
   -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc" \
