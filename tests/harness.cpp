@@ -230,6 +230,8 @@ void Initialise(const std::vector<std::string> &args) {
   GLOInitialise(static_cast<int>(store.size()), argv.data());
 }
 
+bool SdlIsCompat() { return SDL_Linked_Version()->patch >= 50; }
+
 Rgb Pixel(SDL_Surface *surface, int x, int y) {
   SDL_LockSurface(surface);
   const Uint8 *row = static_cast<const Uint8 *>(surface->pixels) + y * surface->pitch;

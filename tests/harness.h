@@ -68,6 +68,10 @@ void FakeLevel(std::function<int(LEVELINFO *level)> level);
 // Runs GLOInitialise on "thornwhirl" followed by args.
 void Initialise(const std::vector<std::string> &args = {});
 
+// Whether SDL 1.2 is sdl12-compat on SDL2 (it calls itself 1.2.50 or later),
+// which keeps some of SDL 1.2's inner state to itself.
+bool SdlIsCompat();
+
 // Reads one pixel of a surface as red, green, blue.
 struct Rgb {
   int r, g, b;

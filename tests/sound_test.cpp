@@ -11,6 +11,7 @@
 #include <string>
 
 #include "globals.h"
+#include "harness.h"
 #include "sound.h"
 
 namespace {
@@ -79,8 +80,10 @@ TEST(SoundDeathTest, NoAudioDeviceStopsWithTheWarningOnStandardOutput) {
         sound_init();
       },
       testing::ExitedWithCode(1), "^$");
-  EXPECT_EQ(ReadFile(out),
-            "Warning: Couldn't set 22050 Hz 16-bit audio\n Reason: No available audio device\n");
+  // The reason is SDL's: sdl12-compat passes on SDL2's refusal of the driver.
+  const std::string reason = harness::SdlIsCompat() ? "Audio target 'no-such-driver' not available"
+                                                    : "No available audio device";
+  EXPECT_EQ(ReadFile(out), "Warning: Couldn't set 22050 Hz 16-bit audio\n Reason: " + reason + "\n");
 }
 
 // The check opens the device as sound_init does and leaves SDL's audio shut,

@@ -28,8 +28,9 @@ build() {  # build <dir> [cmake options...]
 # Test programs start the foreign program themselves (death tests, the
 # command-line test), so the kernel must hand those binaries to qemu. Without
 # systemd nothing registers qemu, so we add entries of our own, named
-# thornwhirl-*, and remove just those at exit. Someone else's entry for the
-# same emulator is left alone and used.
+# thornwhirl-<emulator>-<our process id>, and remove just those at exit.
+# The system's entry for the same emulator is left alone and used; another
+# ./dev's entry is not relied on, as it goes when that ./dev ends.
 binfmt=/proc/sys/fs/binfmt_misc
 binfmt_mounted=""
 binfmt_added=()
@@ -40,12 +41,13 @@ binfmt_on() {  # binfmt_on <qemu name, e.g. arm or aarch64> [flags]
     $sudo mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null && binfmt_mounted=1
   fi
   if [ -e "$binfmt/register" ]; then
-    binfmt_entry "$arch" >/dev/null && return 0
-    local line
-    line=$(grep -v '^#' "$conf" | sed "s/^:qemu-$arch:/:thornwhirl-$arch:/")
+    binfmt_entries "$arch" | grep -qv '/thornwhirl-' && return 0
+    local line name=thornwhirl-$arch-$$
+    [ -e "$binfmt/$name" ] && return 0
+    line=$(grep -v '^#' "$conf" | sed "s/^:qemu-$arch:/:$name:/")
     [ -n "$flags" ] && line="${line%:*}:$flags"
     if printf '%s\n' "$line" | $sudo tee "$binfmt/register" >/dev/null 2>&1; then
-      binfmt_added+=("thornwhirl-$arch")
+      binfmt_added+=("$name")
       return 0
     fi
   fi
@@ -60,15 +62,15 @@ run ./dev again:
 MESSAGE
   return 1
 }
-binfmt_entry() {  # binfmt_entry <qemu name>: the enabled entry that runs it, if any
+binfmt_entries() {  # binfmt_entries <qemu name>: the enabled entries that run it, one a line
   local arch=$1 entry
   for entry in "$binfmt"/*; do
     case ${entry##*/} in register | status) continue ;; esac
     [ -f "$entry" ] || continue
     grep -qx enabled "$entry" && grep -q "^interpreter .*qemu-$arch\\(-static\\)\\?\\(-binfmt-P\\)\\?\$\\|^interpreter .*/$arch-binfmt-P\$" "$entry" &&
-      { echo "$entry"; return 0; }
+      echo "$entry"
   done
-  return 1
+  return 0
 }
 binfmt_off() {
   local name

@@ -108,16 +108,16 @@ handheld_qemu_static() {
   handheld_seal "$dir" "qemu-user-static $version"
 }
 
-# Puts the static emulator where the kernel's registered entry looks for it,
-# as seen inside a root.
+# Puts the static emulator where the kernel's registered entries look for
+# it, as seen inside a root.
 handheld_emulator_into() {  # handheld_emulator_into <root>
-  local root=$1 qemu entry interpreter
+  local root=$1 qemu interpreter
   for qemu in aarch64 arm; do
-    entry=$(binfmt_entry "$qemu") || { echo "handheld: no binfmt_misc entry for qemu-$qemu" >&2; return 1; }
-    interpreter=$(sed -n 's/^interpreter //p' "$entry")
-    mkdir -p "$root${interpreter%/*}"
-    rm -f "$root$interpreter"
-    cp "$handheld_cache/qemu-static/qemu-$qemu-static" "$root$interpreter"
+    for interpreter in $(binfmt_entries "$qemu" | xargs sed -n 's/^interpreter //p' | sort -u); do
+      mkdir -p "$root${interpreter%/*}"
+      rm -f "$root$interpreter"
+      cp "$handheld_cache/qemu-static/qemu-$qemu-static" "$root$interpreter"
+    done
   done
 }
 
@@ -160,6 +160,8 @@ handheld_standin() {  # handheld_standin <debian architecture>
 # Mounts a root needs for running programs; they live in this process's own
 # mount namespace (./dev handheld runs in one) and end with it.
 handheld_mounts() {  # handheld_mounts <root>
+  # debootstrap --foreign leaves /proc a link to the host's /proc.
+  [ -L "$1/proc" ] && rm "$1/proc"
   mkdir -p "$1/proc" "$1/dev"
   mount -t proc proc "$1/proc"
   mount --rbind /dev "$1/dev"
@@ -258,7 +260,7 @@ handheld() {
   handheld_assemble "$out" "$root"
   local zip=$out/thornwhirl-handheld.zip
   rm -f "$zip"
-  (cd "$out/bundle" && TZ=UTC zip -q -X -r "$zip" "Thornwhirl 3D.sh" port.json gameinfo.xml thornwhirl)
+  (cd "$out/bundle" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X "$zip" -@)
   handheld_check_binaries "$out/bundle/thornwhirl"
   echo "handheld: every binary and library asks for glibc 2.30 at most, and for nothing outside the bundle and the firmware"
 
@@ -267,7 +269,7 @@ handheld() {
 
   mkdir -p dist
   cp "$zip" dist/
-  unzip -lv dist/thornwhirl-handheld.zip | awk 'NR > 3 && $8 != "" && $1 ~ /^[0-9]+$/ { print "  " $1 "  " $3 "  " substr($0, index($0, $8)) }'
+  unzip -l dist/thornwhirl-handheld.zip
   echo "handheld: wrote dist/thornwhirl-handheld.zip"
 }
 
