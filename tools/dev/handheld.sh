@@ -9,6 +9,10 @@ handheld_mirror=http://deb.debian.org/debian
 handheld_suite=bullseye
 handheld_build_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf cmake make pkg-config)
 
+handheld_triplet() {  # handheld_triplet <aarch64|armhf>: its GNU name
+  if [ "$1" = armhf ]; then echo arm-linux-gnueabihf; else echo aarch64-linux-gnu; fi
+}
+
 # A cached folder is reused only when its stamp names the very inputs.
 handheld_fresh() {  # handheld_fresh <folder> <inputs>
   [ -f "$1/.stamp" ] && [ "$(cat "$1/.stamp")" = "$2" ]
@@ -19,12 +23,21 @@ handheld_seal() {  # handheld_seal <folder being made> <inputs>: moves it into p
   mv "$1.new" "$1"
 }
 
+# Said plainly before a root is made, rather than deep in debootstrap's log.
+handheld_reachable() {
+  wget -q -O /dev/null "$handheld_mirror/dists/$handheld_suite/Release" || {
+    echo "handheld: $handheld_suite is not reachable at $handheld_mirror" >&2
+    return 1
+  }
+}
+
 # The build root: bullseye amd64 (run natively) with its cross compilers and
 # its GoogleTest for arm64.
 handheld_build_root() {
   local root=$handheld_cache/build-root
   local inputs="$handheld_suite amd64 minbase ${handheld_build_packages[*]} gtest:arm64 v$handheld_version"
   handheld_fresh "$root" "$inputs" && return
+  handheld_reachable
   echo "handheld: making the $handheld_suite build root in $root"
   rm -rf "$root.new"
   debootstrap --variant=minbase --include="$(IFS=,; echo "${handheld_build_packages[*]}")" \
@@ -130,6 +143,7 @@ handheld_standin() {  # handheld_standin <debian architecture>
   local root=$handheld_cache/standin-$arch
   local inputs="$handheld_suite $arch minbase libsdl2-2.0-0 unpacked v$handheld_version"
   handheld_fresh "$root" "$inputs" && return
+  handheld_reachable
   echo "handheld: making the $handheld_suite $arch device stand-in in $root"
   rm -rf "$root.new" "$root-nosdl2"
   debootstrap --foreign --variant=minbase --arch="$arch" --include=libsdl2-2.0-0 \
@@ -207,7 +221,7 @@ handheld() {
   if [ -z "${THORNWHIRL_HANDHELD_NAMESPACE:-}" ]; then
     THORNWHIRL_HANDHELD_NAMESPACE=1 exec unshare --mount --propagation private ./dev handheld
   fi
-  install_missing "${packages[@]}" debootstrap qemu-user qemu-user-binfmt zip unzip binutils
+  install_missing "${packages[@]}" debootstrap wget qemu-user qemu-user-binfmt zip unzip binutils
   mkdir -p "$handheld_cache"
   handheld_sources
   handheld_qemu_static
@@ -239,7 +253,7 @@ handheld() {
   # none else: its test suite, once, with sdl12-compat for SDL 1.2.
   handheld_bind "$handheld_cache/standin-arm64" "$root" /standin
   local stamp
-  stamp="$(sha256sum "$handheld_cache"/sources/*.tar.gz | cut -d' ' -f1 | tr '\n' ' ')$(sha256sum <tools/handheld/build.sh | cut -d' ' -f1) v$handheld_version"
+  stamp="$(sha256sum "$handheld_cache"/sources/*.tar.gz | cut -d' ' -f1 | tr '\n' ' ')v$handheld_version"
   local inroot=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root QEMU_LD_PREFIX=/standin)
   echo "handheld: building for aarch64 and armhf in the $handheld_suite root"
   "${inroot[@]}" LD_LIBRARY_PATH=/opt/deps/aarch64/lib sh "$PWD/tools/handheld/build.sh" aarch64 "$PWD" "$out/aarch64" on /opt/sources "$stamp aarch64"
@@ -249,11 +263,9 @@ handheld() {
   "${inroot[@]}" LD_LIBRARY_PATH=/opt/deps/aarch64/lib SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     sh -c "cd '$out/aarch64' && ctest --output-on-failure -j 2"
 
-  local arch triplet
+  local arch
   for arch in aarch64 armhf; do
-    triplet=aarch64-linux-gnu
-    [ "$arch" = armhf ] && triplet=arm-linux-gnueabihf
-    "${inroot[@]}" "$triplet-g++" -shared -fPIC -O2 -Wall -I"/opt/deps/$arch/include/SDL" \
+    "${inroot[@]}" "$(handheld_triplet "$arch")-g++" -shared -fPIC -O2 -Wall -I"/opt/deps/$arch/include/SDL" \
       -o "$out/$arch/press_select.so" "$PWD/tests/handheld/press_select.cpp" -ldl
   done
 
@@ -281,8 +293,7 @@ handheld_assemble() {  # handheld_assemble <build folder> <build root>
   mkdir -p "$stage/thornwhirl"
   local game=$stage/thornwhirl arch triplet program
   for arch in aarch64 armhf; do
-    triplet=aarch64-linux-gnu
-    [ "$arch" = armhf ] && triplet=arm-linux-gnueabihf
+    triplet=$(handheld_triplet "$arch")
     for program in thornwhirl thornwhirl-replay; do
       chroot "$root" "$triplet-strip" -o "$game/$program.$arch" "$out/$arch/$program"
     done

@@ -11,6 +11,8 @@ case $arch in
   *) echo "build.sh: no architecture $arch" >&2; exit 2 ;;
 esac
 deps=/opt/deps/$arch
+# Bump when the libraries' build below changes: they are made again.
+stamp="$stamp deps-recipe 1"
 jobs=$(nproc)
 [ "$jobs" -gt 2 ] && jobs=2
 
@@ -46,6 +48,8 @@ if [ "$(cat "$deps/.stamp" 2>/dev/null)" != "$stamp" ]; then
 fi
 
 # The game: libstdc++ and libgcc inside, so the firmware's own (or none) do.
+# Hostile command lines are fuzzed elsewhere (./dev fuzz, ./dev arm): here one
+# shard of 25, for the SDL underneath.
 # binfmt_misc hands the ARM programs run while building (icons, test
 # discovery) to qemu; CMake runs them only through an emulator, here env.
 export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig
@@ -53,7 +57,7 @@ cmake -S "$project" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_
   -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$processor -DCMAKE_LIBRARY_ARCHITECTURE=$triplet \
   -DCMAKE_C_COMPILER=$triplet-gcc -DCMAKE_CXX_COMPILER=$triplet-g++ -DCMAKE_CXX_FLAGS=-Wno-psabi \
   -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc" \
-  -DTHORNWHIRL_BENCHMARKS=OFF -DTHORNWHIRL_TESTS=$tests -DTHORNWHIRL_FUZZ_CASES=100 >/dev/null
+  -DTHORNWHIRL_BENCHMARKS=OFF -DTHORNWHIRL_TESTS=$tests -DTHORNWHIRL_FUZZ_CASES=25 >/dev/null
 if [ "$tests" = on ]; then
   cmake --build "$out" -j "$jobs"
 else
