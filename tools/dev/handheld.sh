@@ -60,12 +60,13 @@ handheld_build_root() {
 # SDL2's headers for both targets, unpacked only: sdl12-compat loads SDL2 at
 # run time and links nothing of it. Its SDL_syswm.h wants X11's headers.
 # SDL_mixer 1.2's config.sub predates aarch64: autotools-dev has a newer one.
+# The tested aarch64 build paints its icons with libpng, as the desktop's does.
 handheld_target_dev() {
   local root=$handheld_cache/build-root dir=/opt/sdl2-dev
-  local inputs="libsdl2-dev libx11-dev (arm64 armhf) x11proto-dev autotools-dev v$handheld_version"
+  local inputs="libsdl2-dev libx11-dev (arm64 armhf) x11proto-dev autotools-dev libpng-dev:arm64 v$handheld_version"
   [ "$(cat "$root$dir/.stamp" 2>/dev/null)" = "$inputs" ] && return
   chroot "$root" sh -ec '
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends autotools-dev
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends autotools-dev libpng-dev:arm64
     rm -rf /opt/sdl2-dev && mkdir -p /opt/sdl2-dev/debs && cd /opt/sdl2-dev/debs
     apt-get download -q libsdl2-dev:arm64 libx11-dev:arm64 libsdl2-dev:armhf libx11-dev:armhf x11proto-dev
     for arch in arm64 armhf; do

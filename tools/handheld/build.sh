@@ -52,7 +52,7 @@ fi
 # shard of 25, for the SDL underneath.
 # binfmt_misc hands the ARM programs run while building (icons, test
 # discovery) to qemu; CMake runs them only through an emulator, here env.
-export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig
+export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig:/usr/lib/$triplet/pkgconfig
 cmake -S "$project" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/env \
   -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$processor -DCMAKE_LIBRARY_ARCHITECTURE=$triplet \
   -DCMAKE_C_COMPILER=$triplet-gcc -DCMAKE_CXX_COMPILER=$triplet-g++ -DCMAKE_CXX_FLAGS=-Wno-psabi \
