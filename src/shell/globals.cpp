@@ -134,7 +134,11 @@ void GLOInitialise(int argc, char **argv) {
   if (Glo.xScreen > 0 && _GLOLayTrees(1, Glo.xScreen, Glo.yScreen) >= sheetWidth)
     _GLONoRoomForTrees(sheetWidth);
 
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+  // SDL 1.2 starts without a sound device it cannot open and leaves that to
+  // the sound start-up, which says so; SDL 2 (sdl12-compat on the handhelds)
+  // refuses the whole start instead, so it is asked again without sound.
+  const Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
+  if (SDL_Init(subsystems) < 0 && SDL_Init(subsystems & ~SDL_INIT_AUDIO) < 0)
     GLOError(73, "globals");
   // SDL turns Ctrl-C and kill into quit events, which the game drops: give
   // them back their usual meaning so a desktop shell can still stop it.
