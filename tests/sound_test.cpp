@@ -90,6 +90,10 @@ TEST(SoundDeathTest, NoAudioDeviceStopsWithTheWarningOnStandardOutput) {
 // so the game can start it afresh, with the silent driver if need be. Run in
 // a child each, with SDL's audio not yet started.
 TEST(SoundDeathTest, TheCheckTellsWhetherTheDeviceOpens) {
+  // sdl12-compat crashes when the sound device is opened a second time in
+  // one process (seen under qemu): the game opens it once, and its launchers
+  // run the check as a program of its own.
+  if (harness::SdlIsCompat()) GTEST_SKIP() << "the device opened twice in one process";
   struct Case {
     const char *driver;
     int opens;
