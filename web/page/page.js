@@ -1,7 +1,7 @@
 // The page around the game: the canvas' size, the loading indicator and the
-// end of a game (the touch controls, gamepads and offline play have files of
-// their own). The game's platform layer calls Module.onGameShown once its
-// first picture is up and Module.onGameOver when the player quits.
+// end of a game (the touch controls, gamepads, sound and offline play have
+// files of their own). The game's platform layer calls Module.onGameShown
+// once its first picture is up and Module.onGameOver when the player quits.
 'use strict';
 
 (function () {
@@ -58,6 +58,8 @@
     onGameShown: function () {
       loading.hidden = true;
       fit();  // the game may have chosen another screen size
+      // What can wait for the title (offline.js) starts after it.
+      document.dispatchEvent(new Event('gameshown'));
     },
     onGameOver: onGameOver,
     onAbort: function () {

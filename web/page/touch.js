@@ -96,25 +96,6 @@
     document.addEventListener('contextmenu', still);
   }
 
-  // Sound may start only after a gesture. The browser's SDL tries when a
-  // touch starts, which browsers do not count as one, and gives up; a finger
-  // lifting counts, so the page wakes the sound then.
-  function wakeSoundOnLift() {
-    var Native = window.AudioContext;
-    if (!Native) return;
-    var contexts = [];
-    window.AudioContext = class extends Native {
-      constructor(options) {
-        super(options);
-        contexts.push(this);
-      }
-    };
-    document.addEventListener('pointerup', function () {
-      contexts.forEach(function (context) { if (context.state === 'suspended') context.resume(); });
-    });
-  }
-
-  wakeSoundOnLift();
   ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
     pad.addEventListener(type, onPad);
   });
