@@ -16,9 +16,9 @@ export const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 // web/test.mjs says which build to look at; build-web by default.
 const folder = resolve(process.env.THORNWHIRL_WEB_BUILD || join(source, 'build-web'));
 
-// The aim is 1 s. The title takes 0.4 to 1 s here (more while other builds
-// run), so the test holds the page to 3 s and prints the time it took.
-export const TITLE_LIMIT_MS = 3000;
+// How long the first picture may take before a test calls the page hung. Its
+// usual time is a figure to read, not to assert: it moves with the machine's load.
+const PICTURE_HANG_MS = 30000;
 export const W = 320, H = 240;
 export const SKY = [0, 255, 255], GROUND = [0, 150, 0];  // a day level at full brightness
 // The player's handlebars: the straight pose's cell, placed at the bottom
@@ -90,7 +90,28 @@ export async function firstPictureMs(target, url) {
     const data = canvas.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, canvas.width, canvas.height).data;
     for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return performance.now();
     return 0;
-  }, { polling: 'raf', timeout: 30000 })).jsonValue();
+  }, { polling: 'raf', timeout: PICTURE_HANG_MS })).jsonValue();
+}
+
+// The first picture's time on a first visit (a fresh browser, nothing
+// stored) and on a second one in the same browser, once its service worker
+// is in: `runs` browsers, one after another, each closed after. Resolves
+// with the medians in milliseconds.
+export async function firstPictureMedians(runs) {
+  const first = [], second = [];
+  for (let i = 0; i < runs; i++) {
+    const fresh = await openPage(folder);
+    try {
+      await watch(fresh.page);
+      first.push(await firstPictureMs(fresh.page, fresh.url));
+      await fresh.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+      second.push(await firstPictureMs(fresh.page, fresh.url));
+    } finally {
+      await fresh.close();
+    }
+  }
+  const median = (all) => [...all].sort((a, b) => a - b)[Math.floor(all.length / 2)];
+  return { first: median(first), second: median(second) };
 }
 
 // Seconds of sound in a 16-bit PCM WAV file.
