@@ -50,8 +50,25 @@
   fit();
   window.focus();  // the game's keys work without a click first
 
+  // The game's WebAssembly compiles while the browser is still fetching and
+  // reading the larger script that starts it (thornwhirl.js).
+  var wasm = fetch('thornwhirl.wasm', { credentials: 'same-origin' });
+  var compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(wasm) : Promise.reject())
+    .catch(function () {  // served as another type than application/wasm
+      return wasm.then(function (response) { return response.clone().arrayBuffer(); }).then(WebAssembly.compile);
+    });
+
   window.Module = {
     canvas: canvas,
+    instantiateWasm: function (imports, ready) {
+      compiled.then(function (module) {
+        return WebAssembly.instantiate(module, imports).then(function (instance) { ready(instance, module); });
+      }).catch(function (error) {
+        console.error('The game could not start: ' + error);
+        window.Module.onAbort();
+      });
+      return {};  // the exports come later, through ready
+    },
     // The sounds are decoded and played through the page's AudioContext,
     // not as <audio> elements.
     noAudioDecoding: true,
