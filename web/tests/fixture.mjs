@@ -48,9 +48,14 @@ async function watch(target) {
   target.on('console', (message) => { if (message.type() === 'error') problem(message.text()); });
   target.on('pageerror', (error) => problem(error.message));
   await target.evaluateOnNewDocument(() => {
-    document.addEventListener('DOMContentLoaded', () => {
-      window.loadingAtStart = !document.getElementById('loading').hidden;
-    });
+    // Read as the parser adds it: the title may be up before the document has
+    // finished loading.
+    new MutationObserver((changes, observer) => {
+      const loading = document.getElementById('loading');
+      if (!loading) return;
+      window.loadingAtStart = !loading.hidden;
+      observer.disconnect();
+    }).observe(document, { childList: true, subtree: true });
     window.soundsStarted = [];
     const start = AudioBufferSourceNode.prototype.start;
     AudioBufferSourceNode.prototype.start = function (...args) {
