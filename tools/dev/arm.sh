@@ -29,16 +29,16 @@ arm_sdl_dev() {  # arm_sdl_dev <folder>
   echo "$want" >"$dir/versions"
 }
 
-# The ARM program must write the very bytes the amd64 one writes.
-arm_compare() {  # arm_compare <folder>
-  local out=$1 root=$PWD status=0
+# An ARM program must write the very bytes the amd64 one writes.
+arm_compare() {  # arm_compare <folder> <arch> <build folder>
+  local out=$1 arch=$2 armdir=$3 root=$PWD status=0
   rm -rf "$out"
-  for arch in amd64 armhf; do
+  for side in amd64 "$arch"; do
     local dir=build run=()
-    [ "$arch" = armhf ] && dir=build-arm run=(qemu-arm)
-    mkdir -p "$out/$arch"
+    [ "$side" = "$arch" ] && dir=$armdir run=(qemu-arm)
+    mkdir -p "$out/$side"
     (
-      cd "$out/$arch"
+      cd "$out/$side"
       "${run[@]}" "$root/$dir/thornwhirl" --help >help.txt 2>&1
       "${run[@]}" "$root/$dir/sheetshot" sheet-320x240.bmp
       "${run[@]}" "$root/$dir/sheetshot" sheet-1280x960.bmp --xscreen 1280 --yscreen 960
@@ -46,10 +46,10 @@ arm_compare() {  # arm_compare <folder>
     )
   done
   for f in help.txt sheet-320x240.bmp sheet-1280x960.bmp worldshot-day.bmp worldshot-night.bmp; do
-    if cmp "$out/amd64/$f" "$out/armhf/$f"; then
-      echo "arm: $f is the same on amd64 and armhf"
+    if cmp "$out/amd64/$f" "$out/$arch/$f"; then
+      echo "$arch: $f is the same on amd64 and $arch"
     else
-      echo "arm: $f differs between amd64 and armhf (both kept in $out)" >&2
+      echo "$arch: $f differs between amd64 and $arch (both kept in $out)" >&2
       status=1
     fi
   done
@@ -101,7 +101,7 @@ arm() {
     ctest --test-dir build-arm-sanitize --output-on-failure -j "$(nproc)"
   )
 
-  arm_compare build-arm/compare
+  arm_compare build-arm/compare armhf build-arm
 
   # 0 heap calls a frame on the target too (the benchmark counts them).
   local report

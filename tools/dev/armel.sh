@@ -69,33 +69,6 @@ armel_make_root() {
   echo "${want[*]}" >"$armel_root/versions"
 }
 
-# The ARM programs write the very bytes the amd64 one writes.
-armel_compare() {  # armel_compare <folder>
-  local out=$1 root=$PWD status=0
-  rm -rf "$out"
-  for arch in amd64 armel; do
-    local dir=build run=()
-    [ "$arch" = armel ] && dir=build-armel run=(qemu-arm)
-    mkdir -p "$out/$arch"
-    (
-      cd "$out/$arch"
-      "${run[@]}" "$root/$dir/thornwhirl" --help >help.txt 2>&1
-      "${run[@]}" "$root/$dir/sheetshot" sheet-320x240.bmp
-      "${run[@]}" "$root/$dir/sheetshot" sheet-1280x960.bmp --xscreen 1280 --yscreen 960
-      "${run[@]}" "$root/$dir/worldshot" >/dev/null
-    )
-  done
-  for f in help.txt sheet-320x240.bmp sheet-1280x960.bmp worldshot-day.bmp worldshot-night.bmp; do
-    if cmp "$out/amd64/$f" "$out/armel/$f"; then
-      echo "armel: $f is the same on amd64 and armel"
-    else
-      echo "armel: $f differs between amd64 and armel (both kept in $out)" >&2
-      status=1
-    fi
-  done
-  return $status
-}
-
 armel() {
   install_missing "${packages[@]}" g++-arm-linux-gnueabi qemu-user qemu-user-binfmt
   (
@@ -114,7 +87,7 @@ armel() {
   binfmt_on arm || true
   echo "armel: every test under qemu-arm"
   ctest --test-dir build-armel --output-on-failure -j "$(nproc)"
-  armel_compare build-armel/compare
+  arm_compare build-armel/compare armel build-armel
 
   # 0 heap calls a frame here too (the benchmark counts them).
   local report frames
