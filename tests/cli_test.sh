@@ -95,11 +95,18 @@ prefix=$empty/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "install failed"
 for file in bin/thornwhirl bin/thornwhirl-replay libexec/thornwhirl/soundcheck share/thornwhirl/data/laser.wav \
   share/applications/thornwhirl.desktop share/man/man6/thornwhirl.6.gz share/man/man6/thornwhirl-replay.6.gz \
-  share/icons/hicolor/{16x16,48x48,256x256}/apps/thornwhirl.png share/doc/thornwhirl/copyright; do
+  share/doc/thornwhirl/copyright; do
   [ -s "$prefix/$file" ] || fail "install: $file missing"
 done
-[ "$(head -c 8 "$prefix/share/icons/hicolor/48x48/apps/thornwhirl.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
-  fail "install: the icon is not a PNG"
+# The icons are painted by iconshot, which a build has where libpng is found
+# (not the cross builds, whose libraries are unpacked by hand).
+if [ -x "$build/iconshot" ]; then
+  for size in 16x16 48x48 256x256; do
+    [ -s "$prefix/share/icons/hicolor/$size/apps/thornwhirl.png" ] || fail "install: the $size icon is missing"
+  done
+  [ "$(head -c 8 "$prefix/share/icons/hicolor/48x48/apps/thornwhirl.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+    fail "install: the icon is not a PNG"
+fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/thornwhirl.desktop" || fail "install: the desktop entry is not valid"
 fi
