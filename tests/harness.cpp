@@ -186,15 +186,17 @@ void Event(Uint32 atMs, const SDL_Event &event) {
   script.insert(it, Scripted{atMs, event});
 }
 
-void Button(Uint32 atMs, int button, bool down) {
+SDL_Event ButtonEvent(int button, bool down) {
   SDL_Event event{};
   event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
   event.jbutton.type = event.type;
   event.jbutton.which = 0;
   event.jbutton.button = static_cast<Uint8>(button);
   event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-  Event(atMs, event);
+  return event;
 }
+
+void Button(Uint32 atMs, int button, bool down) { Event(atMs, ButtonEvent(button, down)); }
 
 void Key(Uint32 atMs, SDLKey key, bool down) {
   SDL_Event event{};

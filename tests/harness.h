@@ -34,6 +34,8 @@ void SetTickStep(Uint32 ms);
 // Scripted input, handed out by SDL_PollEvent once the clock reaches atMs.
 void Event(Uint32 atMs, const SDL_Event &event);
 void Button(Uint32 atMs, int button, bool down);
+// The joystick event for a console button pressed or let go.
+SDL_Event ButtonEvent(int button, bool down);
 void Key(Uint32 atMs, SDLKey key, bool down);
 // Press and release at the clock's current time (the next poll sees them).
 void Press(int button);

@@ -14,14 +14,6 @@
 
 namespace {
 
-SDL_Event JoyButton(int button, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  event.jbutton.button = static_cast<Uint8>(button);
-  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-  return event;
-}
-
 SDL_Event Hat(int hat, int value) {
   SDL_Event event{};
   event.type = SDL_JOYHATMOTION;
@@ -79,7 +71,7 @@ class PadTest : public testing::Test {
       EXPECT_EQ(FlagsAfter(cases[i].events), cases[i].flags);
       // Let go of everything, so the next case starts from rest.
       std::vector<SDL_Event> rest;
-      for (int b = 0; b < 11; b++) rest.push_back(JoyButton(b, false));
+      for (int b = 0; b < 11; b++) rest.push_back(harness::ButtonEvent(b, false));
       rest.push_back(Hat(0, SDL_HAT_CENTERED));
       for (int a = 0; a < 6; a++) rest.push_back(Axis(a, a == 2 || a == 5 ? -32768 : 0));
       EXPECT_EQ(FlagsAfter(rest), 0);
@@ -91,17 +83,17 @@ TEST_F(PadTest, TheUsualLinuxLayout) {
   EXPECT_EQ(Open(), "");
   EXPECT_EQ(harness::Calls(), std::vector<std::string>{"SDL_JoystickOpen 0"});
   const PadCase cases[] = {
-      {"A", {JoyButton(0, true)}, IO_FIRE},
-      {"B", {JoyButton(1, true)}, IO_FIRE},
-      {"X", {JoyButton(2, true)}, IO_DOWN},
-      {"Y", {JoyButton(3, true)}, IO_UP},
-      {"LB", {JoyButton(4, true)}, IO_LEFT},
-      {"RB", {JoyButton(5, true)}, IO_RIGHT},
-      {"Back", {JoyButton(6, true)}, IO_EXIT},
-      {"Start", {JoyButton(7, true)}, IO_FIRE},
-      {"Guide", {JoyButton(8, true)}, 0},
-      {"stick clicks", {JoyButton(9, true), JoyButton(10, true)}, 0},
-      {"A pressed and let go", {JoyButton(0, true), JoyButton(0, false)}, 0},
+      {"A", {harness::ButtonEvent(0, true)}, IO_FIRE},
+      {"B", {harness::ButtonEvent(1, true)}, IO_FIRE},
+      {"X", {harness::ButtonEvent(2, true)}, IO_DOWN},
+      {"Y", {harness::ButtonEvent(3, true)}, IO_UP},
+      {"LB", {harness::ButtonEvent(4, true)}, IO_LEFT},
+      {"RB", {harness::ButtonEvent(5, true)}, IO_RIGHT},
+      {"Back", {harness::ButtonEvent(6, true)}, IO_EXIT},
+      {"Start", {harness::ButtonEvent(7, true)}, IO_FIRE},
+      {"Guide", {harness::ButtonEvent(8, true)}, 0},
+      {"stick clicks", {harness::ButtonEvent(9, true), harness::ButtonEvent(10, true)}, 0},
+      {"A pressed and let go", {harness::ButtonEvent(0, true), harness::ButtonEvent(0, false)}, 0},
       {"hat up", {Hat(0, SDL_HAT_UP)}, IO_UP},
       {"hat right", {Hat(0, SDL_HAT_RIGHT)}, IO_RIGHT},
       {"hat down", {Hat(0, SDL_HAT_DOWN)}, IO_DOWN},
@@ -122,8 +114,8 @@ TEST_F(PadTest, TheUsualLinuxLayout) {
       {"right stick", {Axis(3, 32767), Axis(4, -32768)}, 0},
       {"hat and stick hold left together", {Hat(0, SDL_HAT_LEFT), Axis(0, -30000), Hat(0, SDL_HAT_CENTERED)},
        IO_LEFT},
-      {"A and Start hold fire together", {JoyButton(0, true), JoyButton(7, true), JoyButton(0, false)}, IO_FIRE},
-      {"buttons past the table", {JoyButton(63, true), JoyButton(64, true), JoyButton(255, true)}, 0},
+      {"A and Start hold fire together", {harness::ButtonEvent(0, true), harness::ButtonEvent(7, true), harness::ButtonEvent(0, false)}, IO_FIRE},
+      {"buttons past the table", {harness::ButtonEvent(63, true), harness::ButtonEvent(64, true), harness::ButtonEvent(255, true)}, 0},
       {"axes and hats past the table", {Axis(16, 32767), Axis(255, -32768), Hat(8, SDL_HAT_UP), Hat(255, 1)}, 0},
   };
   Check(cases, std::size(cases));
@@ -142,11 +134,11 @@ TEST_F(PadTest, MappingsForThePadsName) {
   const char *kBad = "Thornwhirl 3D: 1 line of SDL_GAMECONTROLLERCONFIG not understood, left out\n";
   const MappingCase cases[] = {
       {"its own line", "03000000aaaa0000bbbb000000000000,Handheld Pad,a:b3,b:b4,dpup:b10,leftx:a1~,platform:Linux,",
-       {JoyButton(3, true), JoyButton(10, true), Axis(1, -20000)}, IO_FIRE | IO_UP | IO_RIGHT, ""},
+       {harness::ButtonEvent(3, true), harness::ButtonEvent(10, true), Axis(1, -20000)}, IO_FIRE | IO_UP | IO_RIGHT, ""},
       {"its own line leaves out the usual layout", "guid,Handheld Pad,a:b3,",
-       {JoyButton(0, true), Hat(0, SDL_HAT_UP), Axis(0, -30000)}, 0, ""},
-      {"a line for another pad", "guid,Other Pad,a:b3,", {JoyButton(0, true), JoyButton(3, true)}, IO_FIRE | IO_UP, ""},
-      {"a name that only begins alike", "guid,Handheld,a:b9,", {JoyButton(9, true)}, 0, ""},
+       {harness::ButtonEvent(0, true), Hat(0, SDL_HAT_UP), Axis(0, -30000)}, 0, ""},
+      {"a line for another pad", "guid,Other Pad,a:b3,", {harness::ButtonEvent(0, true), harness::ButtonEvent(3, true)}, IO_FIRE | IO_UP, ""},
+      {"a name that only begins alike", "guid,Handheld,a:b9,", {harness::ButtonEvent(9, true)}, 0, ""},
       {"half axes and a second hat", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,dpleft:h1.8,",
        {Axis(2, 20000), Hat(1, SDL_HAT_LEFT)}, IO_LEFT, ""},
       {"half an axis inside its half", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,",
@@ -154,15 +146,15 @@ TEST_F(PadTest, MappingsForThePadsName) {
       {"the other half", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,", {Axis(2, -20000)}, IO_RIGHT, ""},
       {"one stick half", "guid,Handheld Pad,-leftx:a4,", {Axis(4, -20000)}, IO_LEFT, ""},
       {"the last good line wins", "guid,Handheld Pad,a:b1,\nguid,Handheld Pad,a:b2,",
-       {JoyButton(1, true), JoyButton(2, true), JoyButton(3, true)}, IO_FIRE, ""},
+       {harness::ButtonEvent(1, true), harness::ButtonEvent(2, true), harness::ButtonEvent(3, true)}, IO_FIRE, ""},
       {"lines with comments, blanks and CR LF", "# pads\r\n\r\nguid,Handheld Pad,start:b11,\r\n",
-       {JoyButton(11, true)}, IO_FIRE, ""},
+       {harness::ButtonEvent(11, true)}, IO_FIRE, ""},
       {"a bad line beside a good one", "guid,Handheld Pad,a:b5,\nguid,Handheld Pad,a:q5,",
-       {JoyButton(5, true)}, IO_FIRE, kBad},
-      {"a bad line only: the usual layout", "guid,Handheld Pad,a:b", {JoyButton(0, true)}, IO_FIRE, kBad},
+       {harness::ButtonEvent(5, true)}, IO_FIRE, kBad},
+      {"a bad line only: the usual layout", "guid,Handheld Pad,a:b", {harness::ButtonEvent(0, true)}, IO_FIRE, kBad},
       {"three bad lines, one warning",
        "garbage\nguid,,a:b1,\nguid,Handheld Pad,dpup:h0,",
-       {JoyButton(0, true)}, IO_FIRE,
+       {harness::ButtonEvent(0, true)}, IO_FIRE,
        "Thornwhirl 3D: 3 lines of SDL_GAMECONTROLLERCONFIG not understood, left out\n"},
   };
   for (const MappingCase &c : cases) {
@@ -203,7 +195,7 @@ TEST_F(PadTest, BadLinesAreLeftOut) {
     EXPECT_EQ(Open("Handheld Pad"),
               "Thornwhirl 3D: 1 line of SDL_GAMECONTROLLERCONFIG not understood, left out\n");
     // The usual layout, whatever the line held.
-    EXPECT_EQ(FlagsAfter({JoyButton(6, true)}), IO_EXIT);
+    EXPECT_EQ(FlagsAfter({harness::ButtonEvent(6, true)}), IO_EXIT);
   }
 }
 
@@ -222,8 +214,8 @@ TEST_F(PadTest, NoJoystickWhenAskedOff) {
 TEST_F(PadTest, WithoutAPadButtonsAreTheConsoles) {
   harness::Start(100);
   PLATOpenJoystick();
-  EXPECT_EQ(FlagsAfter({JoyButton(0, true)}), IO_UP);
-  EXPECT_EQ(FlagsAfter({JoyButton(9, true)}), IO_EXIT);
+  EXPECT_EQ(FlagsAfter({harness::ButtonEvent(0, true)}), IO_UP);
+  EXPECT_EQ(FlagsAfter({harness::ButtonEvent(9, true)}), IO_EXIT);
 }
 
 }  // namespace

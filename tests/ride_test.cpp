@@ -167,13 +167,11 @@ TEST_F(RideTest, TheWindowAwayIsNotInTheRide) {
   away.active.state = SDL_APPINPUTFOCUS;
   SDL_Event back = away;
   back.active.gain = 1;
-  SDL_Event select{};
-  select.type = SDL_JOYBUTTONDOWN;
-  select.jbutton.button = SELECT;
   // SELECT's tap at 3500 falls in the time away, where it is no press.
-  SDL_Event letGo = select;
-  letGo.type = SDL_JOYBUTTONUP;
-  extra_ = {{2600, away}, {22600, back}, {23500, select}, {23600, letGo}};
+  extra_ = {{2600, away},
+            {22600, back},
+            {23500, harness::ButtonEvent(SELECT, true)},
+            {23600, harness::ButtonEvent(SELECT, false)}};
   Bytes ride = Record();
   extra_.clear();
   RIDEINFO info;
