@@ -96,6 +96,28 @@ TEST_F(PauseTest, AwayDuringALevelNothingMoves) {
   }
 }
 
+// A pointer and a stick moving all the time away leave the button pressed
+// meanwhile its turn: SELECT, once back, leaves the level.
+TEST_F(PauseTest, MotionWhileAwayKeepsAButtonsTurn) {
+  harness::Event(1300, Active(SDL_APPINPUTFOCUS, false));
+  for (Uint32 at = 1310; at < 2300; at += 5) {
+    SDL_Event pointer{};
+    pointer.type = SDL_MOUSEMOTION;
+    harness::Event(at, pointer);
+    SDL_Event stick{};
+    stick.type = SDL_JOYAXISMOTION;
+    stick.jaxis.axis = 2;
+    stick.jaxis.value = static_cast<Sint16>(at % 7);
+    harness::Event(at, stick);
+  }
+  harness::Button(2300, SELECT, true);
+  harness::Event(3300, Active(SDL_APPINPUTFOCUS, true));
+  std::vector<Frame> frames;
+  EXPECT_EQ(Ride(&frames), 1);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_LT(frames.back().real, 3300 + 600);
+}
+
 // Going away and coming back while the title waits: the title answers at
 // once, and the game that follows runs.
 TEST_F(PauseTest, TheTitleDoesNotPause) {

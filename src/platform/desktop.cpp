@@ -39,6 +39,27 @@ int _PLATMachineEvent(SDL_Event *event) {
   }
 }
 
+// Only what the game reads is kept, and a stick's motions on one axis in a
+// row come down to the last: a pointer or a resting stick moving while away
+// must not crowd out a button's release.
+static void _PLATKeepForLater(const SDL_Event &event) {
+  switch (event.type) {
+    case SDL_KEYDOWN: case SDL_KEYUP: case SDL_JOYBUTTONDOWN: case SDL_JOYBUTTONUP:
+    case SDL_JOYHATMOTION: case SDL_JOYAXISMOTION:
+      break;
+    default:
+      return;
+  }
+  if (_PLATLaterCount > 0 && event.type == SDL_JOYAXISMOTION) {
+    SDL_Event &last = _PLATLater[(_PLATLaterFirst + _PLATLaterCount - 1) % 64];
+    if (last.type == SDL_JOYAXISMOTION && last.jaxis.axis == event.jaxis.axis) {
+      last = event;
+      return;
+    }
+  }
+  if (_PLATLaterCount < 64) _PLATLater[(_PLATLaterFirst + _PLATLaterCount++) % 64] = event;
+}
+
 static void _PLATNoteWindow(const SDL_ActiveEvent &active) {
   if (active.state & SDL_APPINPUTFOCUS) _PLATFocused = active.gain != 0;
   if (active.state & SDL_APPACTIVE) _PLATShown = active.gain != 0;
@@ -56,11 +77,8 @@ void _PLATWindowEvent(const SDL_Event *event) {
     SDL_Delay(PLAT_POLL_MS);
     while (SDL_PollEvent(&later)) {
       if (later.type == SDL_QUIT) exit(0);
-      if (later.type == SDL_ACTIVEEVENT) {
-        _PLATNoteWindow(later.active);
-      } else if (_PLATLaterCount < 64) {
-        _PLATLater[(_PLATLaterFirst + _PLATLaterCount++) % 64] = later;
-      }
+      if (later.type == SDL_ACTIVEEVENT) _PLATNoteWindow(later.active);
+      else _PLATKeepForLater(later);
     }
   }
   SDL_Delay(500);
