@@ -56,7 +56,7 @@ test('the zip holds one folder of the page\'s files, its README and compressed i
   const folder = join(unpacked, 'thornwhirl-web');
   const files = readdirSync(folder).sort();
   const page = readdirSync(join(here, 'page'));
-  const built = ['thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data', 'icon-192.png', 'icon-512.png', 'README.txt'];
+  const built = ['thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data', 'padmeaning.js', 'icon-192.png', 'icon-512.png', 'README.txt'];
   assert.deepEqual(files, [...page, ...built].sort());
   assert.match(readFileSync(join(folder, 'README.txt'), 'utf8'), /https/);
   // Uncompressed, the 512-pixel icon alone was over a megabyte.
@@ -89,6 +89,10 @@ test('served by a plain static server, the page plays to the title and into a ga
   const icons = await page.evaluate(async () => Promise.all(['icon-192.png', 'icon-512.png', 'manifest.webmanifest']
     .map(async (file) => (await fetch(file)).status)));
   assert.deepEqual(icons, [200, 200, 200]);
-  assert.ok(await page.evaluate(async () => Boolean(await navigator.serviceWorker.ready)), 'the worker for offline play');
   assert.deepEqual(problems, []);
+  // A page that failed to load a script never registers its worker: a bound
+  // wait, so that shows as a failure and not as a hang.
+  assert.ok(await page.evaluate(() => Promise.race([navigator.serviceWorker.ready.then(Boolean),
+                                                     new Promise((done) => setTimeout(done, 30000, false))])),
+            'the worker for offline play');
 });

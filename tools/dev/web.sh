@@ -24,7 +24,7 @@ web_dist() {
   rm -rf "$stage"
   mkdir -p "$folder"
   # The page's own files, what the build makes of the game, and its icons.
-  for file in web/page/* build-web/thornwhirl.{js,wasm,data} build-web/icon-{192,512}.png; do
+  for file in web/page/* build-web/thornwhirl.{js,wasm,data} build-web/padmeaning.js build-web/icon-{192,512}.png; do
     [ -f "build-web/${file##*/}" ] || { echo "web-dist: ${file##*/} is not built" >&2; return 1; }
     cp "build-web/${file##*/}" "$folder/"
   done
