@@ -1,7 +1,7 @@
 # Shared by every ./dev target: installing what is missing, building, timing,
 # and handing foreign binaries to qemu through binfmt_misc.
 
-packages=(g++ cmake make pkg-config desktop-file-utils libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ cmake make pkg-config desktop-file-utils libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev ccache)
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo=sudo
@@ -12,11 +12,24 @@ install_missing() {  # install_missing [package...]; the desktop build's by defa
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return
-  echo "Installing: ${missing[*]}"
-  # Another ./dev may be installing at the same moment: wait for its lock.
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    # Another ./dev may be installing at the same moment: wait for its lock.
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+  fi
+  ccache_on
+}
+
+# Compiled objects outlive the clone: ccache reuses one only when the
+# preprocessed source, the flags and the compiler are the same. CMake reads
+# these variables when a build folder is first configured. Root keeps them
+# with the other caches; anyone else in ccache's own folder.
+ccache_on() {
+  command -v ccache >/dev/null || return 0
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+  [ -n "${CCACHE_DIR:-}" ] || [ "$(id -u)" -ne 0 ] || export CCACHE_DIR=${THORNWHIRL_CACHE:-/var/cache/thornwhirl}/ccache
 }
 
 build() {  # build <dir> [cmake options...]

@@ -11,7 +11,9 @@ build_web() {
   local acorn
   acorn=$(dpkg -L node-acorn | awk '/\/acorn\/package.json$/ && !n++')
   export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_ICONSHOT="$PWD/build/iconshot" >/dev/null
+  # Emscripten's compiler wrappers are not run through ccache.
+  env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_ICONSHOT="$PWD/build/iconshot" >/dev/null
   cmake --build build-web -j "$(nproc)"
 }
 
