@@ -5,15 +5,20 @@
 // A colour-keyed blit from the sheet compares every pixel of the cell; a
 // run-length copy skips the transparent runs and copies the others whole.
 // One surface per cell, because SDL walks a run-length surface from its top
-// for every blit of a part of it.
+// for every blit of a part of it. Each copy is also kept as our own runs,
+// drawn without SDL when the drawing surface has the sheet's format: SDL
+// calls memcpy for every run, however short, and walks every row above a
+// clipped part.
 #pragma once
 
 #include <SDL.h>
 
 struct CELL {
-  SDL_Rect rect;      // the part of Glo.sprites it shows
-  SDL_Surface *copy;  // its pixels, run-length encoded; nullptr: drawn from the sheet
-                      // (always for a sheet that must be locked, as the browser's)
+  SDL_Rect rect;       // the part of Glo.sprites it shows
+  SDL_Surface *copy;   // its pixels, keyed; nullptr: drawn from the sheet (always for
+                       // a sheet that must be locked, as the browser's)
+  const Uint32 *runs;  // the same pixels as our runs; nullptr: SDL blits the copy,
+                       // run-length encoded by SDL at start-up
 };
 
 // Copies the cells of Glo.sprites' atlas (freeing the copies made before)
@@ -38,6 +43,8 @@ int CELLTreeForSize(int size);
 // clips (and *where changed as it changes it).
 void CELLBlit(const CELL *cell, SDL_Surface *target, SDL_Rect *where);
 
-// 1: CELLBlit draws every cell from the sheet itself, as the copies must
-// draw it; 0 (the start): from the copies.
+// How CELLBlit draws: CELL_FROM_SHEET every cell from the sheet itself, as
+// the copies must draw it; CELL_FROM_COPIES (the start) from the copies, by
+// our runs wherever they apply; CELL_BY_SDL from the copies, always by SDL.
+enum { CELL_FROM_COPIES = 0, CELL_FROM_SHEET = 1, CELL_BY_SDL = 2 };
 void CELLDrawFromSheet(int fromSheet);

@@ -35,6 +35,17 @@ void PLATHandOver(void);
 // browser's page hands over gamepads and touches as console buttons itself.
 void PLATOpenJoystick(void);
 
+// Whether a load or store of several bytes may start at any byte at no extra
+// cost (x86, ARMv7 and later, WebAssembly): then short copies are made of a
+// few wide moves, else of one move a pixel (ARMv5, whose wide moves must be
+// aligned).
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED) || \
+    defined(__wasm__)
+constexpr bool kPLATUnalignedMoves = true;
+#else
+constexpr bool kPLATUnalignedMoves = false;
+#endif
+
 // How often a wait for the controls looks at them.
 enum { PLAT_POLL_MS = 10 };
 

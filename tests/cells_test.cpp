@@ -237,7 +237,7 @@ SDL_Rect TreeCell(int i) {
 
 // Each copy holds the pixels of its part of the sheet, clipped to the sheet
 // as a blit from it would be; it is run-length encoded already (at start-up,
-// not at its first blit during play) and keyed like the sheet.
+// not at its first blit during play), as our runs, and keyed like the sheet.
 TEST_F(CellsTest, EveryCellIsAnEncodedCopyOfItsPartOfTheSheet) {
   struct Case {
     std::vector<std::string> args;
@@ -281,9 +281,9 @@ TEST_F(CellsTest, EveryCellIsAnEncodedCopyOfItsPartOfTheSheet) {
       ASSERT_NE(copy, nullptr);
       EXPECT_EQ(copy->w, w);
       EXPECT_EQ(copy->h, h);
-      // sdl12-compat encodes too, but does not show it in the flags.
-      EXPECT_EQ(copy->flags & (SDL_SRCCOLORKEY | SDL_RLEACCEL),
-                static_cast<Uint32>(SDL_SRCCOLORKEY | (harness::SdlIsCompat() ? 0 : SDL_RLEACCEL)));
+      // Encoded as our runs, which draw it; so SDL never encodes it.
+      EXPECT_NE(cell->runs, nullptr);
+      EXPECT_EQ(copy->flags & (SDL_SRCCOLORKEY | SDL_RLEACCEL), static_cast<Uint32>(SDL_SRCCOLORKEY));
       EXPECT_EQ(copy->format->colorkey, Glo.transparent);
       EXPECT_EQ(copy->format->BitsPerPixel, sheet->format->BitsPerPixel);
       EXPECT_EQ(copy->format->Rmask, sheet->format->Rmask);
@@ -305,8 +305,8 @@ TEST_F(CellsTest, EveryCellIsAnEncodedCopyOfItsPartOfTheSheet) {
   }
 }
 
-// Encoding blits one pixel of every copy onto the drawing surface; that
-// pixel is put back.
+// Encoding leaves the drawing surface as it was (SDL's encoding, where our
+// runs cannot draw, blits one pixel of every copy onto it and puts it back).
 TEST_F(CellsTest, MakingTheCopiesLeavesTheScreenAsItWas) {
   Initialise({});
   SDL_Surface *screen = Glo.display;
@@ -317,7 +317,88 @@ TEST_F(CellsTest, MakingTheCopiesLeavesTheScreenAsItWas) {
   const std::vector<Uint8> before = Bytes(screen);
   CELLMake();
   EXPECT_TRUE(Bytes(screen) == before);
-  if (!harness::SdlIsCompat()) EXPECT_TRUE(CELLTree(0)->copy->flags & SDL_RLEACCEL);
+  EXPECT_NE(CELLTree(0)->runs, nullptr);
+}
+
+// Our runs draw each cell as SDL's own blit of its copy does: the same bytes
+// (the rest of the screen kept) and the same changed rectangle, at every
+// pixel width, cut at each side of the clip rectangle and at its corners,
+// wholly outside it, and for a cell with no pixel shown at all.
+TEST_F(CellsTest, RunsDrawWhatSdlDrawsFromTheCopy) {
+  struct Case {
+    const char *depth;
+    bool emptyCell;  // a rider's cell painted transparent before the copies are made
+    bool ours;       // our runs draw: the screen's pixels mean what the sheet's do
+  };
+  // At 8 bits the screen's palette is not the sheet's: SDL maps each pixel.
+  const Case cases[] = {
+      {"8", false, false}, {"16", false, true}, {"24", false, true}, {"32", false, true}, {"16", true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "depth " << c.depth << (c.emptyCell ? ", empty cell" : ""));
+    Initialise({"--depth", c.depth, "--xscreen", "160", "--yscreen", "120"});
+    SDL_Surface *screen = Glo.display;
+    ASSERT_EQ(screen->format->BitsPerPixel, atoi(c.depth));
+    if (c.emptyCell) {
+      SDL_Rect rect = CELLSprite(OBJ_BIKE, 7)->rect;
+      SDL_FillRect(Glo.sprites, &rect, Glo.transparent);
+      CELLMake();
+    }
+    std::vector<const CELL *> cells;
+    for (int i = 0; i < Glo.treeCount; i++) cells.push_back(CELLTree(i));
+    for (int pose = 0; pose < 3; pose++) cells.push_back(CELLPlayer(pose));
+    for (int kind = 0; kind < 4; kind++)
+      for (int size = 0; size < 8; size++) cells.push_back(CELLSprite(kind, size));
+    for (int digit = 0; digit < 10; digit++) cells.push_back(CELLDigit(digit));
+
+    // A clip rectangle inside the screen, so that cut runs would show
+    // beyond it.
+    SDL_Rect clip{9, 7, 130, 100};
+    SDL_SetClipRect(screen, &clip);
+    // The screen after the cell is drawn onto a background (none: as it is).
+    auto draw = [&](int mode, const CELL *cell, SDL_Rect *where) {
+      for (int y = 0; y < screen->h; y++) {
+        SDL_Rect row{0, static_cast<Sint16>(y), static_cast<Uint16>(screen->w), 1};
+        SDL_FillRect(screen, &row, SDL_MapRGB(screen->format, 3 * y, 255 - 2 * y, 5 * y));
+      }
+      CELLDrawFromSheet(mode);
+      if (cell != nullptr) CELLBlit(cell, screen, where);
+      return Bytes(screen);
+    };
+    const std::vector<Uint8> background = draw(CELL_BY_SDL, nullptr, nullptr);
+    const CELL *empty = c.emptyCell ? CELLSprite(OBJ_BIKE, 7) : nullptr;
+    int compared = 0, shown = 0;
+    for (const CELL *cell : cells) {
+      if (cell->copy == nullptr) continue;
+      EXPECT_EQ(cell->runs != nullptr, c.ours);
+      const int w = cell->copy->w, h = cell->copy->h;
+      const int left = clip.x, top = clip.y, right = clip.x + clip.w, bottom = clip.y + clip.h;
+      // Inside, cut at each side and each corner, and just outside each side.
+      const int xs[] = {left + 3, left - w / 2, right - w / 2, left - w, right};
+      const int ys[] = {top + 2, top - h / 2, bottom - h / 2, top - h, bottom};
+      for (int x : xs) {
+        for (int y : ys) {
+          SCOPED_TRACE(testing::Message() << "cell " << w << " x " << h << " at " << x << ", " << y);
+          SDL_Rect bySdl{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+          SDL_Rect byRuns = bySdl;
+          const std::vector<Uint8> want = draw(CELL_BY_SDL, cell, &bySdl);
+          const std::vector<Uint8> got = draw(CELL_FROM_COPIES, cell, &byRuns);
+          EXPECT_TRUE(got == want);
+          EXPECT_EQ(byRuns.x, bySdl.x);
+          EXPECT_EQ(byRuns.y, bySdl.y);
+          EXPECT_EQ(byRuns.w, bySdl.w);
+          EXPECT_EQ(byRuns.h, bySdl.h);
+          compared++;
+          shown += want != background;
+          if (cell == empty) EXPECT_TRUE(got == background);
+        }
+      }
+    }
+    SDL_SetClipRect(screen, nullptr);
+    // Nine of the 25 places show some of the cell. (At 8 bits SDL's own blit
+    // of these copies leaves this screen as it was.)
+    EXPECT_GT(compared, 1000);
+    if (c.ours) EXPECT_GT(shown, compared / 4);
+  }
 }
 
 // The search the table stands for: the nearest height, the first of a tie,

@@ -1,8 +1,12 @@
 #include "cells.h"
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "globals.h"
+#include "platform.h"
 
 // Every size an object on screen can have: 0 <= z <= 1024 projects to 0 to 100.
 enum { CELL_SIZES = 101 };
@@ -12,7 +16,158 @@ static CELL _Players[3];
 static CELL _Sprites[4][8];
 static CELL _Digits[10];
 static signed char _TreeForSize[CELL_SIZES];
-static int _FromSheet = 0;
+static int _FromSheet = CELL_FROM_COPIES;
+
+// Every cell's runs, one block each. A run is a word x << 16 | last << 15 |
+// length; last marks a row's last run, and a row without pixels has one run
+// of length 0. The runs' pixels follow all the runs, one after another. The
+// block starts with the pixels' offset in words, then each row's first run
+// (in words) and first pixel (in pixels from the pixels' start).
+static std::vector<Uint32> _Blocks[80 + 3 + 4 * 8 + 10];
+static int _BlockCount = 0;
+// The surface (and its format) the runs may be drawn onto: the drawing
+// surface when its pixels are laid out as the sheet's; nullptr: none.
+static SDL_Surface *_RunsTarget = nullptr;
+static SDL_PixelFormat *_RunsFormat = nullptr;
+
+enum { CELL_LAST = 0x8000, CELL_LONGEST = 0x7FFF };
+
+// Pixels as the copies read and write them, whatever the memory was made as.
+typedef Uint8 __attribute__((may_alias)) _CELLByte;
+typedef Uint16 __attribute__((may_alias)) _CELLHalf;
+typedef Uint32 __attribute__((may_alias)) _CELLWord;
+struct __attribute__((may_alias)) _CELLPixel3 {
+  Uint8 bytes[3];
+};
+
+// Bytes bytes in a few wide moves, which may overlap (each writes the
+// source's own bytes).
+template <size_t Bytes>
+static inline void _CELLMoveBytes(Uint8 *to, const Uint8 *from) {
+  if constexpr (Bytes > 32) {
+    std::memcpy(to, from, 16);
+    _CELLMoveBytes<Bytes - 16>(to + 16, from + 16);
+  } else if constexpr (Bytes == 1 || Bytes == 2 || Bytes == 4 || Bytes == 8 || Bytes == 16) {
+    std::memcpy(to, from, Bytes);
+  } else {
+    constexpr size_t move = Bytes > 16 ? 16 : Bytes > 8 ? 8 : Bytes > 4 ? 4 : 2;
+    std::memcpy(to, from, move);
+    std::memcpy(to + Bytes - move, from + Bytes - move, move);
+  }
+}
+
+template <typename P, size_t Length>
+static inline void _CELLCopyFixed(P *to, const P *from) {
+  if constexpr (kPLATUnalignedMoves) {
+    _CELLMoveBytes<Length * sizeof(P)>(reinterpret_cast<Uint8 *>(to), reinterpret_cast<const Uint8 *>(from));
+  } else {
+    [&]<size_t... i>(std::index_sequence<i...>) { ((to[i] = from[i]), ...); }(std::make_index_sequence<Length>{});
+  }
+}
+
+// Runs up to this many pixels are copied inline: for them a memcpy call
+// costs more than the copy.
+constexpr int kCELLShortRun = 32;
+
+// Without a platform's wide moves the longer cases are never taken.
+template <typename P>
+__attribute__((always_inline)) static inline void _CELLCopyPixels(P *to, const P *from, int length) {
+  if (length > kCELLShortRun) {
+    std::memcpy(to, from, length * sizeof(P));
+    return;
+  }
+  switch (length) {
+    case 1: _CELLCopyFixed<P, 1>(to, from); break;
+    case 2: _CELLCopyFixed<P, 2>(to, from); break;
+    case 3: _CELLCopyFixed<P, 3>(to, from); break;
+    case 4: _CELLCopyFixed<P, 4>(to, from); break;
+    case 5: _CELLCopyFixed<P, 5>(to, from); break;
+    case 6: _CELLCopyFixed<P, 6>(to, from); break;
+    case 7: _CELLCopyFixed<P, 7>(to, from); break;
+    case 8: _CELLCopyFixed<P, 8>(to, from); break;
+    case 9: _CELLCopyFixed<P, 9>(to, from); break;
+    case 10: _CELLCopyFixed<P, 10>(to, from); break;
+    case 11: _CELLCopyFixed<P, 11>(to, from); break;
+    case 12: _CELLCopyFixed<P, 12>(to, from); break;
+    case 13: _CELLCopyFixed<P, 13>(to, from); break;
+    case 14: _CELLCopyFixed<P, 14>(to, from); break;
+    case 15: _CELLCopyFixed<P, 15>(to, from); break;
+    case 16: _CELLCopyFixed<P, 16>(to, from); break;
+    case 17: _CELLCopyFixed<P, 17>(to, from); break;
+    case 18: _CELLCopyFixed<P, 18>(to, from); break;
+    case 19: _CELLCopyFixed<P, 19>(to, from); break;
+    case 20: _CELLCopyFixed<P, 20>(to, from); break;
+    case 21: _CELLCopyFixed<P, 21>(to, from); break;
+    case 22: _CELLCopyFixed<P, 22>(to, from); break;
+    case 23: _CELLCopyFixed<P, 23>(to, from); break;
+    case 24: _CELLCopyFixed<P, 24>(to, from); break;
+    case 25: _CELLCopyFixed<P, 25>(to, from); break;
+    case 26: _CELLCopyFixed<P, 26>(to, from); break;
+    case 27: _CELLCopyFixed<P, 27>(to, from); break;
+    case 28: _CELLCopyFixed<P, 28>(to, from); break;
+    case 29: _CELLCopyFixed<P, 29>(to, from); break;
+    case 30: _CELLCopyFixed<P, 30>(to, from); break;
+    case 31: _CELLCopyFixed<P, 31>(to, from); break;
+    case 32: _CELLCopyFixed<P, 32>(to, from); break;
+    default: break;
+  }
+}
+
+// A pixel's value as SDL compares it with the key.
+template <typename P>
+static inline Uint32 _CELLValue(const P *at) {
+  if constexpr (sizeof(P) == 3) {
+    Uint32 value = 0;
+    std::memcpy(&value, at, 3);
+    return value;
+  } else {
+    return *at;
+  }
+}
+
+// Encodes w x h pixels (rows pitch bytes apart) into block: when keyed, a
+// pixel is transparent when it is the key, as SDL decides it for its runs.
+template <typename P>
+static void _CELLEncodeRuns(std::vector<Uint32> *block, const Uint8 *pixels, int pitch, int w, int h,
+                            const SDL_PixelFormat *format, int keyed, Uint32 colorkey) {
+  // Unkeyed, no pixel is transparent: no value masked to 0 is 1.
+  const Uint32 opaque = keyed ? ~format->Amask : 0;
+  const Uint32 key = keyed ? colorkey & opaque : 1;
+  static std::vector<Uint32> runs;
+  static std::vector<Uint8> shown;
+  runs.clear();
+  shown.clear();
+  std::vector<Uint32> rows(2 * static_cast<size_t>(h));
+  for (int y = 0; y < h; y++) {
+    const P *row = reinterpret_cast<const P *>(pixels + y * pitch);
+    rows[y] = static_cast<Uint32>(runs.size());
+    rows[h + y] = static_cast<Uint32>(shown.size() / sizeof(P));
+    const size_t first = runs.size();
+    int x = 0;
+    for (;;) {
+      while (x < w && (_CELLValue(row + x) & opaque) == key) x++;
+      if (x == w) break;
+      const int start = x;
+      const int limit = w - start > CELL_LONGEST ? start + CELL_LONGEST : w;
+      while (x < limit && (_CELLValue(row + x) & opaque) != key) x++;
+      runs.push_back(static_cast<Uint32>(start) << 16 | static_cast<Uint32>(x - start));
+      const Uint8 *from = reinterpret_cast<const Uint8 *>(row + start);
+      shown.insert(shown.end(), from, from + (x - start) * sizeof(P));
+    }
+    if (runs.size() == first) runs.push_back(0);
+    runs.back() |= CELL_LAST;
+  }
+  const size_t head = 1 + rows.size();
+  const size_t start = head + runs.size();
+  block->assign(start + (shown.size() + 3) / 4, 0);
+  (*block)[0] = static_cast<Uint32>(start);
+  for (int y = 0; y < h; y++) {
+    (*block)[1 + y] = static_cast<Uint32>(head + rows[y]);
+    (*block)[1 + h + y] = rows[h + y];
+  }
+  std::memcpy(block->data() + head, runs.data(), runs.size() * sizeof(Uint32));
+  std::memcpy(block->data() + start, shown.data(), shown.size());
+}
 
 // The nearest tree height; the first one wins a tie.
 static int _CELLSearchTree(int size) {
@@ -53,9 +208,43 @@ static void _CELLCopy(CELL *cell) {
   const Uint8 *from = static_cast<const Uint8 *>(sheet->pixels) + rect.y * sheet->pitch + rect.x * bytes;
   Uint8 *to = static_cast<Uint8 *>(copy->pixels);
   for (int row = 0; row < h; row++) std::memcpy(to + row * copy->pitch, from + row * sheet->pitch, w * bytes);
+  const int keyed = (sheet->flags & SDL_SRCCOLORKEY) != 0;
+  if (_RunsTarget == nullptr) {
+    SDL_UnlockSurface(copy);
+    if (keyed) SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, Glo.transparent);
+    cell->copy = copy;
+    return;
+  }
+  std::vector<Uint32> &block = _Blocks[_BlockCount++];
+  switch (bytes) {
+    case 1:
+      _CELLEncodeRuns<Uint8>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
+      break;
+    case 2:
+      _CELLEncodeRuns<Uint16>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
+      break;
+    case 3:
+      _CELLEncodeRuns<_CELLPixel3>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
+      break;
+    default:
+      _CELLEncodeRuns<Uint32>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
+      break;
+  }
+  cell->runs = block.data();
   SDL_UnlockSurface(copy);
-  if (sheet->flags & SDL_SRCCOLORKEY) SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, Glo.transparent);
+  if (keyed) SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, Glo.transparent);
   cell->copy = copy;
+}
+
+// SDL draws a keyed surface by its runs only onto a surface whose pixels
+// mean what its own do; ours must draw exactly where SDL does.
+static int _CELLSameLayout(const SDL_PixelFormat *a, const SDL_PixelFormat *b) {
+  if (a->BitsPerPixel != b->BitsPerPixel || a->BytesPerPixel != b->BytesPerPixel) return 0;
+  if (a->Rmask != b->Rmask || a->Gmask != b->Gmask || a->Bmask != b->Bmask || a->Amask != b->Amask) return 0;
+  if ((a->palette == nullptr) != (b->palette == nullptr)) return 0;
+  if (a->palette == nullptr) return 1;
+  return a->palette->ncolors <= b->palette->ncolors &&
+         std::memcmp(a->palette->colors, b->palette->colors, a->palette->ncolors * sizeof(SDL_Color)) == 0;
 }
 
 // SDL run-length encodes a surface at its first blit onto a new target: blit
@@ -94,7 +283,12 @@ void CELLFree(void) {
   auto release = [](CELL &cell) {
     if (cell.copy != nullptr) SDL_FreeSurface(cell.copy);
     cell.copy = nullptr;
+    cell.runs = nullptr;
   };
+  for (std::vector<Uint32> &block : _Blocks) std::vector<Uint32>().swap(block);
+  _BlockCount = 0;
+  _RunsTarget = nullptr;
+  _RunsFormat = nullptr;
   for (CELL &cell : _Trees) release(cell);
   for (CELL &cell : _Players) release(cell);
   for (auto &kind : _Sprites)
@@ -113,21 +307,27 @@ void CELLMake(void) {
       rect.h = static_cast<Uint16>(rect.h + rect.y);
       rect.y = 0;
     }
-    _Trees[i] = CELL{rect, nullptr};
+    _Trees[i] = CELL{rect, nullptr, nullptr};
   }
-  for (int pose = 0; pose < 3; pose++) _Players[pose] = CELL{Glo.playerRect[pose], nullptr};
+  for (int pose = 0; pose < 3; pose++) _Players[pose] = CELL{Glo.playerRect[pose], nullptr, nullptr};
   for (int kind = 0; kind < 4; kind++) {
     for (int size = 0; size < 8; size++) {
       _Sprites[kind][size].copy = nullptr;
+      _Sprites[kind][size].runs = nullptr;
       GLOGetSpriteRect(kind, size, &_Sprites[kind][size].rect);
     }
   }
-  for (int digit = 0; digit < 10; digit++) _Digits[digit] = CELL{Glo.digitRect[digit], nullptr};
+  for (int digit = 0; digit < 10; digit++) _Digits[digit] = CELL{Glo.digitRect[digit], nullptr, nullptr};
 
   // A sheet that must be locked to be read (a hardware surface, the
   // browser's canvas) keeps no copies: its blits do not compare pixel by
   // pixel, and each lock would read a whole surface back.
   if (SDL_MUSTLOCK(Glo.sprites)) return;
+  SDL_Surface *target = Glo.surface;
+  if (target != nullptr && !SDL_MUSTLOCK(target) && _CELLSameLayout(Glo.sprites->format, target->format)) {
+    _RunsTarget = target;
+    _RunsFormat = target->format;
+  }
   SDL_LockSurface(Glo.sprites);
   for (int i = 0; i < Glo.treeCount; i++) _CELLCopy(&_Trees[i]);
   for (CELL &cell : _Players) _CELLCopy(&cell);
@@ -135,7 +335,9 @@ void CELLMake(void) {
     for (CELL &cell : kind) _CELLCopy(&cell);
   for (CELL &cell : _Digits) _CELLCopy(&cell);
   SDL_UnlockSurface(Glo.sprites);
-  _CELLEncode();
+  // Our runs draw the copies onto the drawing surface; onto any other,
+  // SDL draws them by its own.
+  if (_RunsTarget == nullptr) _CELLEncode();
 }
 
 const CELL *CELLTree(int index) { return &_Trees[index]; }
@@ -148,10 +350,99 @@ int CELLTreeForSize(int size) {
   return _CELLSearchTree(size);
 }
 
+// Draws rows srcy.. and columns srcx.. of the cell, w x h of them, at *where
+// (already clipped).
+template <typename P, typename T>
+static void _CELLDrawRuns(const Uint32 *block, int cellWidth, int cellHeight, SDL_Surface *target,
+                          const SDL_Rect &where, int srcx, int srcy, int w, int h) {
+  const int pitch = target->pitch;
+  // The target's column of the cell's column 0.
+  const int base = where.x - srcx;
+  Uint8 *row = static_cast<Uint8 *>(target->pixels) + where.y * pitch;
+  const Uint32 *run = block + block[1 + srcy];
+  const T *from = reinterpret_cast<const T *>(block + block[0]) + block[1 + cellHeight + srcy];
+  if (srcx == 0 && w == cellWidth) {
+    for (int y = 0; y < h; y++, row += pitch) {
+      T *to = reinterpret_cast<T *>(row) + base;
+      Uint32 op;
+      do {
+        op = *run++;
+        const int length = static_cast<int>(op & CELL_LONGEST);
+        _CELLCopyPixels(to + (op >> 16), from, length);
+        from += length;
+      } while (!(op & CELL_LAST));
+    }
+    return;
+  }
+  // Cut at the clip rectangle's sides: only the part of each run inside
+  // columns srcx to srcx + w.
+  const int right = srcx + w;
+  for (int y = 0; y < h; y++, row += pitch) {
+    T *to = reinterpret_cast<T *>(row) + base;
+    Uint32 op;
+    do {
+      op = *run++;
+      const int x = static_cast<int>(op >> 16), length = static_cast<int>(op & CELL_LONGEST);
+      const int start = x > srcx ? x : srcx;
+      const int stop = x + length < right ? x + length : right;
+      if (start < stop) _CELLCopyPixels(to + start, from + (start - x), stop - start);
+      from += length;
+    } while (!(op & CELL_LAST));
+  }
+}
+
+// SDL_UpperBlit of the whole copy, by our runs: clipped and *where changed
+// as SDL does both.
+static void _CELLBlitRuns(const CELL *cell, SDL_Surface *target, SDL_Rect *where) {
+  const int cellWidth = cell->copy->w, cellHeight = cell->copy->h;
+  int w = cellWidth, h = cellHeight, srcx = 0, srcy = 0;
+  const SDL_Rect &clip = target->clip_rect;
+  int d = clip.x - where->x;
+  if (d > 0) {
+    w -= d;
+    where->x = static_cast<Sint16>(where->x + d);
+    srcx += d;
+  }
+  d = where->x + w - clip.x - clip.w;
+  if (d > 0) w -= d;
+  d = clip.y - where->y;
+  if (d > 0) {
+    h -= d;
+    where->y = static_cast<Sint16>(where->y + d);
+    srcy += d;
+  }
+  d = where->y + h - clip.y - clip.h;
+  if (d > 0) h -= d;
+  if (w <= 0 || h <= 0) {
+    where->w = where->h = 0;
+    return;
+  }
+  where->w = static_cast<Uint16>(w);
+  where->h = static_cast<Uint16>(h);
+  switch (target->format->BytesPerPixel) {
+    case 1:
+      _CELLDrawRuns<Uint8, _CELLByte>(cell->runs, cellWidth, cellHeight, target, *where, srcx, srcy, w, h);
+      break;
+    case 2:
+      _CELLDrawRuns<Uint16, _CELLHalf>(cell->runs, cellWidth, cellHeight, target, *where, srcx, srcy, w, h);
+      break;
+    case 3:
+      _CELLDrawRuns<_CELLPixel3, _CELLPixel3>(cell->runs, cellWidth, cellHeight, target, *where, srcx, srcy,
+                                              w, h);
+      break;
+    default:
+      _CELLDrawRuns<Uint32, _CELLWord>(cell->runs, cellWidth, cellHeight, target, *where, srcx, srcy, w, h);
+      break;
+  }
+}
+
 void CELLBlit(const CELL *cell, SDL_Surface *target, SDL_Rect *where) {
-  if (_FromSheet || cell->copy == nullptr) {
+  if (_FromSheet == CELL_FROM_SHEET || cell->copy == nullptr) {
     SDL_Rect source = cell->rect;
     SDL_UpperBlit(Glo.sprites, &source, target, where);
+  } else if (_FromSheet == CELL_FROM_COPIES && cell->runs != nullptr && target == _RunsTarget &&
+             target->format == _RunsFormat && !target->locked) {
+    _CELLBlitRuns(cell, target, where);
   } else {
     SDL_UpperBlit(cell->copy, nullptr, target, where);
   }

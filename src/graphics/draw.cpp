@@ -20,6 +20,10 @@ static int _DRAWToInt(double value) {
   return static_cast<int>(value);
 }
 
+// The longest copy the landscape makes: a whole number of pixels of every
+// width, and shorter than the copies x86's memcpy makes a string move of.
+enum { DRAW_LONGEST_COPY = 1920 };
+
 // Fills a rectangle of one colour as SDL_FillRect does (clipped in place to
 // the clip rectangle), but fills only its first row and copies that row
 // down: SDL fills every row pixel by pixel, and the landscape is most of a
@@ -47,8 +51,22 @@ static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   if (SDL_LockSurface(surface) < 0) return;
   const int bytes = surface->format->BytesPerPixel;
   Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * surface->pitch + band.x * bytes;
-  for (int row = 1; row < band.h; row++)
-    std::memcpy(firstRow + row * surface->pitch, firstRow, band.w * bytes);
+  const int rowBytes = band.w * bytes;
+  if (rowBytes == surface->pitch) {
+    // The rows follow each other without a gap: the band is one run of one
+    // colour, copied from its filled start in ever longer copies, none so
+    // long that memcpy turns to a byte-counted string move.
+    const long long total = static_cast<long long>(rowBytes) * band.h;
+    long long filled = rowBytes;
+    while (filled < total) {
+      long long n = filled < total - filled ? filled : total - filled;
+      if (n > DRAW_LONGEST_COPY) n = DRAW_LONGEST_COPY;
+      std::memcpy(firstRow + filled, firstRow, static_cast<size_t>(n));
+      filled += n;
+    }
+  } else {
+    for (int row = 1; row < band.h; row++) std::memcpy(firstRow + row * surface->pitch, firstRow, rowBytes);
+  }
   SDL_UnlockSurface(surface);
 }
 
