@@ -133,10 +133,10 @@ static void _CELLEncodeRuns(std::vector<Uint32> *block, const Uint8 *pixels, int
   // Unkeyed, no pixel is transparent: no value masked to 0 is 1.
   const Uint32 opaque = keyed ? ~format->Amask : 0;
   const Uint32 key = keyed ? colorkey & opaque : 1;
-  static std::vector<Uint32> runs;
-  static std::vector<Uint8> shown;
-  runs.clear();
-  shown.clear();
+  std::vector<Uint32> runs;
+  std::vector<Uint8> shown;
+  runs.reserve(2 * static_cast<size_t>(h));
+  shown.reserve(static_cast<size_t>(w) * h * sizeof(P));
   std::vector<Uint32> rows(2 * static_cast<size_t>(h));
   for (int y = 0; y < h; y++) {
     const P *row = reinterpret_cast<const P *>(pixels + y * pitch);
