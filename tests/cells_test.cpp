@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -350,21 +351,26 @@ TEST_F(CellsTest, RunsDrawWhatSdlDrawsFromTheCopy) {
       for (int size = 0; size < 8; size++) cells.push_back(CELLSprite(kind, size));
     for (int digit = 0; digit < 10; digit++) cells.push_back(CELLDigit(digit));
 
+    // The screen's memory (padding too) after the cell is drawn onto a
+    // background.
+    for (int y = 0; y < screen->h; y++) {
+      SDL_Rect row{0, static_cast<Sint16>(y), static_cast<Uint16>(screen->w), 1};
+      SDL_FillRect(screen, &row, SDL_MapRGB(screen->format, 3 * y, 255 - 2 * y, 5 * y));
+    }
     // A clip rectangle inside the screen, so that cut runs would show
     // beyond it.
     SDL_Rect clip{9, 7, 130, 100};
     SDL_SetClipRect(screen, &clip);
-    // The screen after the cell is drawn onto a background (none: as it is).
-    auto draw = [&](int mode, const CELL *cell, SDL_Rect *where) {
-      for (int y = 0; y < screen->h; y++) {
-        SDL_Rect row{0, static_cast<Sint16>(y), static_cast<Uint16>(screen->w), 1};
-        SDL_FillRect(screen, &row, SDL_MapRGB(screen->format, 3 * y, 255 - 2 * y, 5 * y));
-      }
+    const size_t size = static_cast<size_t>(screen->pitch) * screen->h;
+    const std::vector<Uint8> background(static_cast<Uint8 *>(screen->pixels),
+                                        static_cast<Uint8 *>(screen->pixels) + size);
+    std::vector<Uint8> want(size), got(size);
+    auto draw = [&](int mode, const CELL *cell, SDL_Rect *where, std::vector<Uint8> *after) {
+      std::memcpy(screen->pixels, background.data(), size);
       CELLDrawFromSheet(mode);
-      if (cell != nullptr) CELLBlit(cell, screen, where);
-      return Bytes(screen);
+      CELLBlit(cell, screen, where);
+      std::memcpy(after->data(), screen->pixels, size);
     };
-    const std::vector<Uint8> background = draw(CELL_BY_SDL, nullptr, nullptr);
     const CELL *empty = c.emptyCell ? CELLSprite(OBJ_BIKE, 7) : nullptr;
     int compared = 0, shown = 0;
     for (const CELL *cell : cells) {
@@ -377,19 +383,21 @@ TEST_F(CellsTest, RunsDrawWhatSdlDrawsFromTheCopy) {
       const int ys[] = {top + 2, top - h / 2, bottom - h / 2, top - h, bottom};
       for (int x : xs) {
         for (int y : ys) {
-          SCOPED_TRACE(testing::Message() << "cell " << w << " x " << h << " at " << x << ", " << y);
+          auto where = [&] {
+            return testing::Message() << "cell " << w << " x " << h << " at " << x << ", " << y;
+          };
           SDL_Rect bySdl{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
           SDL_Rect byRuns = bySdl;
-          const std::vector<Uint8> want = draw(CELL_BY_SDL, cell, &bySdl);
-          const std::vector<Uint8> got = draw(CELL_FROM_COPIES, cell, &byRuns);
-          EXPECT_TRUE(got == want);
-          EXPECT_EQ(byRuns.x, bySdl.x);
-          EXPECT_EQ(byRuns.y, bySdl.y);
-          EXPECT_EQ(byRuns.w, bySdl.w);
-          EXPECT_EQ(byRuns.h, bySdl.h);
+          draw(CELL_BY_SDL, cell, &bySdl, &want);
+          draw(CELL_FROM_COPIES, cell, &byRuns, &got);
+          EXPECT_TRUE(got == want) << where();
+          EXPECT_EQ(byRuns.x, bySdl.x) << where();
+          EXPECT_EQ(byRuns.y, bySdl.y) << where();
+          EXPECT_EQ(byRuns.w, bySdl.w) << where();
+          EXPECT_EQ(byRuns.h, bySdl.h) << where();
           compared++;
           shown += want != background;
-          if (cell == empty) EXPECT_TRUE(got == background);
+          if (cell == empty) EXPECT_TRUE(got == background) << where();
         }
       }
     }
