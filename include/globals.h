@@ -48,6 +48,10 @@ void GLOInitialise(int argc, char **argv);
 // index 0 (largest) to 7 (smallest).
 void GLOGetSpriteRect(int kind, int size, SDL_Rect *rect);
 
+// The height, in percent, of tree size i of n (0 <= i < n <= 79): the whole
+// part of 100 t^1.5, t running from 0.1 towards 1.
+int GLOTreeHeight(int i, int n);
+
 // Narrows a 64-bit intermediate to int modulo 2^32, the way 32-bit hardware
 // wraps: extreme option values give a defined result, ordinary ones the exact one.
 inline int GLOWrap(long long value) { return static_cast<int>(value); }

@@ -31,6 +31,12 @@ inline int TREELevel(int offset, int range) {
   if (range < 1) range = 1;
   // 64 bits so that no distance, however far, wraps back into a bright shade.
   long long distance = offset < 0 ? -static_cast<long long>(offset) : offset;
+  // Within 32 bits the narrower division gives the same quotient, and it is
+  // far cheaper where 64-bit division is a library routine (32-bit ARM).
+  if (distance < (1 << 24)) {
+    unsigned shade = static_cast<unsigned>(distance * 70) / static_cast<unsigned>(range) + 30;
+    return shade > 100 ? 0 : static_cast<int>(100 - shade);
+  }
   long long shade = (distance * 70) / range + 30;
   if (shade > 100) shade = 100;
   return static_cast<int>(100 - shade);
@@ -56,15 +62,18 @@ inline int TREEIntSqrt(int n) {
   return static_cast<int>(root);
 }
 
-// The painters' square root: the same value either way, the integer one only
-// where doubles are library calls (soft-float ARM), since a hardware square
-// root costs fewer instructions than the digit loop.
-inline int TREESqrt(int n) {
+// True where doubles are library calls (soft-float ARM): there the painters
+// take their integer forms, elsewhere hardware doubles cost fewer instructions.
 #ifdef __SOFTFP__
-  return TREEIntSqrt(n);
+inline constexpr bool kTreeSoftFloat = true;
 #else
-  return static_cast<int>(std::sqrt(static_cast<double>(n)));
+inline constexpr bool kTreeSoftFloat = false;
 #endif
+
+// The painters' square root: the same value either way.
+inline int TREESqrt(int n) {
+  if constexpr (kTreeSoftFloat) return TREEIntSqrt(n);
+  return static_cast<int>(std::sqrt(static_cast<double>(n)));
 }
 
 // Looked up once per sample: inline, with the mapping only on a level's first use.

@@ -65,12 +65,87 @@ TEST(SpritesTest, SamplesAreRotatedAndMappedOntoTheCell) {
     SDL_Surface *surface = NewSurface(64, 64);
     painter::SPRSetDraw(surface, &cell, c.angle);
     EXPECT_EQ(_Step, 25);
-    painter::_SPRPlot<4, true>(painter::_SPRView(), c.x, c.y, SDL_MapRGB(surface->format, 255, 255, 255));
+    painter::_SPRPlot<4, true>(painter::_SPRView(c.x, c.y, c.x, c.y), c.x, c.y, SDL_MapRGB(surface->format, 255, 255, 255));
     ExpectPainted(surface, [&](int x, int y) -> std::optional<harness::Rgb> {
       if (c.lands && x == c.column && y == c.row) return Grey(255);
       return std::nullopt;
     });
     SDL_FreeSurface(surface);
+  }
+}
+
+// The painter turns samples in integers. Every sample the game can give
+// (its angles, any cell size, so every model unit the shapes cover) must
+// land where the doubles put it: truncating fl(fl(cos x) - fl(sin y)) and
+// fl(fl(sin x) + fl(cos y)). Angles 90 and 1 are no game's, but check
+// factors near 0 and 1. Without a floating-point unit every second row is
+// enough to stay quick; the doubles round alike everywhere.
+TEST(SpritesTest, IntegerRotationIsTheDoublesOwn) {
+  const int kReach = 1100;  // the shapes stay within +-1024 units, and the bar ends at 868
+#ifdef __SOFTFP__
+  const int rowStep = 2;
+#else
+  const int rowStep = 1;
+#endif
+  SDL_Surface *surface = NewSurface(1, 1);
+  SDL_Rect cell{0, 0, 40, 40};
+  for (int angle : {15, -15, 20, -20, 90, 1}) {
+    SCOPED_TRACE(angle);
+    painter::SPRSetDraw(surface, &cell, angle);
+    const painter::_SPRVIEW view = painter::_SPRView(-kReach, -kReach, kReach, kReach);
+    ASSERT_TRUE(view.fixed);
+    std::vector<double> cosOf(2 * kReach + 1), sinOf(2 * kReach + 1);
+    for (int k = -kReach; k <= kReach; k++) {
+      cosOf[k + kReach] = view.cos * k;
+      sinOf[k + kReach] = view.sin * k;
+    }
+    long long differences = 0, samples = 0;
+    for (int x = -kReach; x <= kReach; x++) {
+      const long long cosX = painter::_SPRTimes(view.cosFixed, x), sinX = painter::_SPRTimes(view.sinFixed, x);
+      for (int y = -kReach; y <= kReach; y += rowStep) {
+        const painter::_SPRTURNED turned = painter::_SPRTurn(view, x, y, cosX, sinX,
+                                                             painter::_SPRTimes(view.cosFixed, y),
+                                                             painter::_SPRTimes(view.sinFixed, y));
+        const int u = static_cast<int>(cosOf[x + kReach] - sinOf[y + kReach]);
+        const int v = static_cast<int>(sinOf[x + kReach] + cosOf[y + kReach]);
+        if (turned.u != u || turned.v != v) {
+          if (differences++ < 5) ADD_FAILURE() << "(" << x << ", " << y << "): (" << turned.u << ", " << turned.v
+                                               << ") for (" << u << ", " << v << ")";
+        }
+        samples++;
+      }
+    }
+    EXPECT_EQ(differences, 0) << "of " << samples;
+  }
+  SDL_FreeSurface(surface);
+}
+
+// Samples whose turned value is all but whole go to the doubles; a fixed
+// value within 2^-17 of an integer is not settled by the integers.
+TEST(SpritesTest, WholePartOfAFixedValueLeavesNearIntegersUnsettled) {
+  const long long one = 1LL << painter::kFixedBits, margin = one >> 17;
+  struct Case {
+    long long fixed;
+    int whole;  // kNotSettled when the doubles must decide
+  };
+  const Case cases[] = {
+      {0, painter::kNotSettled},
+      {one / 2, 0},
+      {-one / 2, 0},
+      {3 * one + one / 2, 3},
+      {-3 * one - one / 2, -3},
+      {3 * one + margin, 3},
+      {3 * one + margin - 1, painter::kNotSettled},
+      {4 * one - margin, 3},
+      {4 * one - margin + 1, painter::kNotSettled},
+      {-4 * one + margin, -3},
+      {-4 * one + margin - 1, painter::kNotSettled},
+      {1024 * one + one / 3, 1024},
+      {-1025 * one - one / 3, -1025},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fixed);
+    EXPECT_EQ(painter::_SPRWhole(c.fixed), c.whole);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "sprites.h"
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -39,14 +40,27 @@ void SPRSetDraw(SDL_Surface *target, SDL_Rect *cell, int angle) {
 // pixel writes cannot change a local, so it stays in registers.
 struct _SPRVIEW {
   double cos, sin;
+  int cosFixed, sinFixed;  // cos and sin times 2^kFixedBits, rounded
+  bool fixed;  // every sample of the shape lies within kFixedReach: the fixed-point rotation holds
   int left, top, width, height;  // the cell
   int step;
   TREEPIXELS to;
   Uint8 *origin;  // the cell's top left pixel, when every sample lands inside the clip rectangle
 };
 
-static inline _SPRVIEW _SPRView(void) {
-  _SPRVIEW view{_Cos, _Sin, _Rect->x, _Rect->y, _Rect->w, _Rect->h, _Step, TREEPixelsOf(_Surface), nullptr};
+// The rotation in integers: cos and sin rounded to multiples of 2^-30 (so
+// they fit 32 bits and a product with a coordinate fits 64), for model
+// coordinates up to 2^12 either way.
+static const int kFixedBits = 30;
+static const int kFixedReach = 4096;
+
+// The shape within [left, right] x [top, bottom] in model units.
+static inline _SPRVIEW _SPRView(long long left, long long top, long long right, long long bottom) {
+  const double scale = static_cast<double>(1LL << kFixedBits);
+  _SPRVIEW view{_Cos,  _Sin,  static_cast<int>(std::llround(_Cos * scale)),
+                static_cast<int>(std::llround(_Sin * scale)), false, _Rect->x, _Rect->y,
+                _Rect->w, _Rect->h, _Step, TREEPixelsOf(_Surface), nullptr};
+  view.fixed = left >= -kFixedReach && top >= -kFixedReach && right <= kFixedReach && bottom <= kFixedReach;
   // Samples land from the cell's top left corner to one pixel beyond its
   // bottom right one.
   const TREEPIXELS &to = view.to;
@@ -58,18 +72,72 @@ static inline _SPRVIEW _SPRView(void) {
   return view;
 }
 
-// Rotates one model-space sample (x, y), also given as its four products
-// with the cosine and the sine, and fills the pixel it lands on (a pixel off
-// the surface is dropped). The callers work out a product once per row or
-// column. Compiled for one pixel width, for cells whose samples all land
-// inside the clip rectangle (kClip false: view.origin is set) or not, and
-// for upright shapes: with a cosine of exactly 1 and a sine of 0 the
+// A fixed-point factor times a coordinate: exact in 64 bits.
+static inline long long _SPRTimes(int fixed, int coordinate) {
+  return static_cast<long long>(fixed) * coordinate;
+}
+
+// The doubles' rotation: the integers' reference, and their answer in the
+// few cases they cannot settle.
+static inline int _SPRAcross(double cos, double sin, int x, int y) {
+  const double cosX = cos * x, sinY = sin * y;
+  return static_cast<int>(cosX - sinY);
+}
+
+static inline int _SPRDown(double cos, double sin, int x, int y) {
+  const double sinX = sin * x, cosY = cos * y;
+  return static_cast<int>(sinX + cosY);
+}
+
+// The whole part, towards zero, of a rotated coordinate given in fixed point
+// (units of 2^-kFixedBits), or kNotSettled. It is the doubles' own answer:
+// with |x|, |y| <= 2^12 the fixed value is within 2^-18 of the real
+// cos x - sin y (or sin x + cos y), and the doubles' two products and sum
+// within 2^-39 of it. Unless the fixed value is within 2^-17 of an integer,
+// no integer lies between any two of the three, so they truncate alike.
+static const int kNotSettled = INT_MIN;
+static inline int _SPRWhole(long long fixed) {
+  const unsigned long long size = fixed < 0 ? 0ULL - static_cast<unsigned long long>(fixed) : fixed;
+  const unsigned long long one = 1ULL << kFixedBits, margin = 1ULL << (kFixedBits - 17);
+  const unsigned long long part = size & (one - 1);
+  if (part - margin > one - 2 * margin) return kNotSettled;  // within the margin of an integer
+  const int whole = static_cast<int>(size >> kFixedBits);
+  return fixed < 0 ? -whole : whole;
+}
+
+// A sample (x, y) turned by the cell's angle, from its four fixed-point
+// products with the cosine and the sine.
+struct _SPRTURNED {
+  int u, v;
+};
+static inline _SPRTURNED _SPRTurn(const _SPRVIEW &view, int x, int y, long long cosX, long long sinX,
+                                  long long cosY, long long sinY) {
+  int u = view.fixed ? _SPRWhole(cosX - sinY) : kNotSettled;
+  if (u == kNotSettled) u = _SPRAcross(view.cos, view.sin, x, y);
+  int v = view.fixed ? _SPRWhole(sinX + cosY) : kNotSettled;
+  if (v == kNotSettled) v = _SPRDown(view.cos, view.sin, x, y);
+  return {u, v};
+}
+
+// Rotates one model-space sample (x, y), also given as its four fixed-point
+// products with the cosine and the sine, and fills the pixel it lands on (a
+// pixel off the surface is dropped). The callers work out a product once per
+// row or column. Compiled for one pixel width, for cells whose samples all
+// land inside the clip rectangle (kClip false: view.origin is set) or not,
+// and for upright shapes: with a cosine of exactly 1 and a sine of 0 the
 // rotation gives x and y back unchanged.
 template <int kBytes, bool kClip, bool kUpright>
-static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, double cosX, double sinX, double cosY,
-                              double sinY, Uint32 colour) {
-  int u = kUpright ? x : static_cast<int>(cosX - sinY);
-  int v = kUpright ? y : static_cast<int>(sinX + cosY);
+static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, long long cosX, long long sinX,
+                              long long cosY, long long sinY, Uint32 colour) {
+  int u = x, v = y;
+  if (!kUpright && kTreeSoftFloat) {
+    const _SPRTURNED turned = _SPRTurn(view, x, y, cosX, sinX, cosY, sinY);
+    u = turned.u;
+    v = turned.v;
+  } else if (!kUpright) {
+    u = _SPRAcross(view.cos, view.sin, x, y);
+    v = _SPRDown(view.cos, view.sin, x, y);
+  }
   if (u > 1024 || u < -1024 || v > 1024 || v < -1024) return;
   // u + 1024 and v + 1024 are 0 to 2048: the unsigned division is the same.
   int across = static_cast<int>(static_cast<unsigned>((u + 1024) * view.width) / 2048u);
@@ -84,8 +152,8 @@ static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, double cosX, d
 
 template <int kBytes, bool kClip>
 static inline void _SPRPlot(const _SPRVIEW &view, int x, int y, Uint32 colour) {
-  _SPRPlotAt<kBytes, kClip, false>(view, x, y, view.cos * x, view.sin * x, view.cos * y, view.sin * y,
-                                   colour);
+  _SPRPlotAt<kBytes, kClip, false>(view, x, y, _SPRTimes(view.cosFixed, x), _SPRTimes(view.sinFixed, x),
+                                   _SPRTimes(view.cosFixed, y), _SPRTimes(view.sinFixed, y), colour);
 }
 
 // Calls paint.operator()<kBytes, kClip, kUpright>() for the target's pixel
@@ -147,19 +215,19 @@ static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, in
     std::vector<Uint32> rowShade;
     for (int j = 0; j < h; j += step) rowShade.push_back(TREEShade(shades, j - h / 3, (2 * h) / 3));
     for (int i = 0; i < w; i += step) {
-      const double cosX = view.cos * (x + i), sinX = view.sin * (x + i);
+      const long long cosX = _SPRTimes(view.cosFixed, x + i), sinX = _SPRTimes(view.sinFixed, x + i);
       const Uint32 *colour = rowShade.data();
       for (int j = 0; j < h; j += step)
-        _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX, view.cos * (y + j),
-                                            view.sin * (y + j), *colour++);
+        _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX,
+                                            _SPRTimes(view.cosFixed, y + j), _SPRTimes(view.sinFixed, y + j), *colour++);
     }
   } else {
     for (int i = 0; i < w; i += step) {
-      const double cosX = view.cos * (x + i), sinX = view.sin * (x + i);
+      const long long cosX = _SPRTimes(view.cosFixed, x + i), sinX = _SPRTimes(view.sinFixed, x + i);
       const Uint32 colour = TREEShade(shades, i - (2 * w) / 3, (2 * w) / 3);
       for (int j = 0; j < h; j += step)
-        _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX, view.cos * (y + j),
-                                            view.sin * (y + j), colour);
+        _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX,
+                                            _SPRTimes(view.cosFixed, y + j), _SPRTimes(view.sinFixed, y + j), colour);
     }
   }
 }
@@ -171,14 +239,15 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
   for (int j = -ry; j < ry; j += step) {
     int half = TREESqrt(ry * ry - j * j);
     half = (half * rx) / ry;
-    const double cosY = view.cos * (cy + j), sinY = view.sin * (cy + j);
+    const long long cosY = _SPRTimes(view.cosFixed, cy + j), sinY = _SPRTimes(view.sinFixed, cy + j);
     for (int i = -half; i < half; i += step) {
       // The highlight's horizontal offset is ry / 3 on purpose: the distance
       // is measured on the vertical radius' scale.
       int a = ((i - ry / 3) * ry) / rx;
       int b = j + ry / 3;
       int d = TREESqrt(a * a + b * b);
-      _SPRPlotAt<kBytes, kClip, kUpright>(view, cx + i, cy + j, view.cos * (cx + i), view.sin * (cx + i),
+      _SPRPlotAt<kBytes, kClip, kUpright>(view, cx + i, cy + j, _SPRTimes(view.cosFixed, cx + i),
+                                          _SPRTimes(view.sinFixed, cx + i),
                                           cosY, sinY, TREEShade(shades, d, 2 * ry));
     }
   }
@@ -187,7 +256,7 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
 static void _SPRRect(int x, int y, int w, int h, int red, int green, int blue) {
   if (_Step < 1) return;
   TREESHADES *shades = _SPRShades(red, green, blue);
-  const _SPRVIEW view = _SPRView();
+  const _SPRVIEW view = _SPRView(x, y, static_cast<long long>(x) + w, static_cast<long long>(y) + h);
   _SPRCompiledFor(view, [&]<int kBytes, bool kClip, bool kUpright>() {
     _SPRRectIn<kBytes, kClip, kUpright>(view, shades, x, y, w, h);
   });
@@ -196,7 +265,8 @@ static void _SPRRect(int x, int y, int w, int h, int red, int green, int blue) {
 static void _SPREllipse(int cx, int cy, int rx, int ry, int red, int green, int blue) {
   if (_Step < 1) return;
   TREESHADES *shades = _SPRShades(red, green, blue);
-  const _SPRVIEW view = _SPRView();
+  const _SPRVIEW view = _SPRView(static_cast<long long>(cx) - rx, static_cast<long long>(cy) - ry,
+                                 static_cast<long long>(cx) + rx, static_cast<long long>(cy) + ry);
   _SPRCompiledFor(view, [&]<int kBytes, bool kClip, bool kUpright>() {
     _SPREllipseIn<kBytes, kClip, kUpright>(view, shades, cx, cy, rx, ry);
   });

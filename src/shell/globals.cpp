@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +33,18 @@ static int _GLOToInt(const char *text) {
   return static_cast<int>(value);
 }
 
+// (int)(pow(t, 1.5) * 100.0) for t = i / n * 0.9 + 0.1 in doubles, in
+// integers: t is m / 10n with m = 9i + n, so 100 t^1.5 is the square root of
+// 10 m^3 / n^3, and the whole part of a square root is that of the whole
+// part's. The doubles agree because 100 t^1.5 is never whole for t < 1 and
+// none of these values lies within their rounding of a whole one: every
+// (i, n) the game uses is compared with them in the tests.
+int GLOTreeHeight(int i, int n) {
+  long long m = 9LL * i + n;
+  long long cubes = 10 * m * m * m / (static_cast<long long>(n) * n * n);
+  return TREEIntSqrt(static_cast<int>(cubes));
+}
+
 // Lays out n tree cells from x = W rightwards, bottom-aligned on row H - 1,
 // and gives the x after the last cell's gap. The products go through 64 bits
 // so that huge screens wrap like 32-bit ints instead of being undefined.
@@ -42,9 +53,7 @@ static int _GLOLayTrees(int n, int W, int H) {
   int base = GLOWrap(Glo.xScreen * 14LL / 100);
   int hbase = GLOWrap(Glo.yScreen * 3LL / 2);
   for (int i = 0; i < n; i++) {
-    double t = (double)i / (double)n * 0.9 + 0.1;
-    double p = pow(t, 1.5) * 100.0;
-    Glo.treeHeight[i] = (int)p;
+    Glo.treeHeight[i] = GLOTreeHeight(i, n);
     SDL_Rect &r = Glo.treeRect[i];
     r.w = GLOWrap((long long)base * Glo.treeHeight[i] / 100);
     r.h = GLOWrap((long long)Glo.treeHeight[i] * hbase / 100);
