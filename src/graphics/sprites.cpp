@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "treedraw.h"
@@ -119,41 +120,76 @@ static inline _SPRTURNED _SPRTurn(const _SPRVIEW &view, int x, int y, long long 
   return {u, v};
 }
 
-// Rotates one model-space sample (x, y), also given as its four fixed-point
-// products with the cosine and the sine, and fills the pixel it lands on (a
-// pixel off the surface is dropped). The callers work out a product once per
-// row or column. Compiled for one pixel width, for cells whose samples all
-// land inside the clip rectangle (kClip false: view.origin is set) or not,
-// and for upright shapes: with a cosine of exactly 1 and a sine of 0 the
+// With hardware doubles, from the doubles' own products.
+static inline _SPRTURNED _SPRTurn(const _SPRVIEW &, int, int, double cosX, double sinX, double cosY,
+                                  double sinY) {
+  return {static_cast<int>(cosX - sinY), static_cast<int>(sinX + cosY)};
+}
+
+// The products a shape's loops work out once per row or column: fixed point
+// where doubles are library calls.
+using _SPRPRODUCT = std::conditional_t<kTreeSoftFloat, long long, double>;
+static inline _SPRPRODUCT _SPRCosTimes(const _SPRVIEW &view, int coordinate) {
+  if constexpr (kTreeSoftFloat) return _SPRTimes(view.cosFixed, coordinate);
+  return view.cos * coordinate;
+}
+static inline _SPRPRODUCT _SPRSinTimes(const _SPRVIEW &view, int coordinate) {
+  if constexpr (kTreeSoftFloat) return _SPRTimes(view.sinFixed, coordinate);
+  return view.sin * coordinate;
+}
+
+// Where in the cell a sample lands; two samples with the same place fill
+// the same pixel.
+struct _SPRPLACE {
+  int across, down;
+  bool lands;  // false outside the model square
+  bool operator==(const _SPRPLACE &) const = default;
+};
+
+// Rotates one model-space sample (x, y), also given as its four products
+// with the cosine and the sine, and maps it into the cell. Compiled for
+// upright shapes too: with a cosine of exactly 1 and a sine of 0 the
 // rotation gives x and y back unchanged.
-template <int kBytes, bool kClip, bool kUpright>
-static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, long long cosX, long long sinX,
-                              long long cosY, long long sinY, Uint32 colour) {
+template <bool kUpright, typename Product>
+static inline _SPRPLACE _SPRLand(const _SPRVIEW &view, int x, int y, Product cosX, Product sinX, Product cosY,
+                                 Product sinY) {
   int u = x, v = y;
-  if (!kUpright && kTreeSoftFloat) {
+  if (!kUpright) {
     const _SPRTURNED turned = _SPRTurn(view, x, y, cosX, sinX, cosY, sinY);
     u = turned.u;
     v = turned.v;
-  } else if (!kUpright) {
-    u = _SPRAcross(view.cos, view.sin, x, y);
-    v = _SPRDown(view.cos, view.sin, x, y);
   }
-  if (u > 1024 || u < -1024 || v > 1024 || v < -1024) return;
+  if (u > 1024 || u < -1024 || v > 1024 || v < -1024) return {0, 0, false};
   // u + 1024 and v + 1024 are 0 to 2048: the unsigned division is the same.
   int across = static_cast<int>(static_cast<unsigned>((u + 1024) * view.width) / 2048u);
   int down = static_cast<int>(static_cast<unsigned>((v + 1024) * view.height) / 2048u);
+  return {across, down, true};
+}
+
+// Fills the pixel a sample landed on (a pixel off the surface is dropped).
+// Compiled for one pixel width, and for cells whose samples all land inside
+// the clip rectangle (kClip false: view.origin is set) or not.
+template <int kBytes, bool kClip>
+static inline void _SPRFill(const _SPRVIEW &view, _SPRPLACE at, Uint32 colour) {
+  if (!at.lands) return;
   if (kClip) {
-    TREEPlot<kBytes>(view.to, static_cast<Sint16>(view.left + across), static_cast<Sint16>(view.top + down),
+    TREEPlot<kBytes>(view.to, static_cast<Sint16>(view.left + at.across), static_cast<Sint16>(view.top + at.down),
                      colour);
   } else {
-    TREEStorePixel(view.origin + down * view.to.pitch + across * kBytes, kBytes, colour);
+    TREEStorePixel(view.origin + at.down * view.to.pitch + at.across * kBytes, kBytes, colour);
   }
+}
+
+template <int kBytes, bool kClip, bool kUpright, typename Product>
+static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, Product cosX, Product sinX, Product cosY,
+                              Product sinY, Uint32 colour) {
+  _SPRFill<kBytes, kClip>(view, _SPRLand<kUpright>(view, x, y, cosX, sinX, cosY, sinY), colour);
 }
 
 template <int kBytes, bool kClip>
 static inline void _SPRPlot(const _SPRVIEW &view, int x, int y, Uint32 colour) {
-  _SPRPlotAt<kBytes, kClip, false>(view, x, y, _SPRTimes(view.cosFixed, x), _SPRTimes(view.sinFixed, x),
-                                   _SPRTimes(view.cosFixed, y), _SPRTimes(view.sinFixed, y), colour);
+  _SPRPlotAt<kBytes, kClip, false>(view, x, y, _SPRCosTimes(view, x), _SPRSinTimes(view, x),
+                                   _SPRCosTimes(view, y), _SPRSinTimes(view, y), colour);
 }
 
 // Calls paint.operator()<kBytes, kClip, kUpright>() for the target's pixel
@@ -215,41 +251,51 @@ static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, in
     std::vector<Uint32> rowShade;
     for (int j = 0; j < h; j += step) rowShade.push_back(TREEShade(shades, j - h / 3, (2 * h) / 3));
     for (int i = 0; i < w; i += step) {
-      const long long cosX = _SPRTimes(view.cosFixed, x + i), sinX = _SPRTimes(view.sinFixed, x + i);
+      const _SPRPRODUCT cosX = _SPRCosTimes(view, x + i), sinX = _SPRSinTimes(view, x + i);
       const Uint32 *colour = rowShade.data();
       for (int j = 0; j < h; j += step)
         _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX,
-                                            _SPRTimes(view.cosFixed, y + j), _SPRTimes(view.sinFixed, y + j), *colour++);
+                                            _SPRCosTimes(view, y + j), _SPRSinTimes(view, y + j), *colour++);
     }
   } else {
     for (int i = 0; i < w; i += step) {
-      const long long cosX = _SPRTimes(view.cosFixed, x + i), sinX = _SPRTimes(view.sinFixed, x + i);
+      const _SPRPRODUCT cosX = _SPRCosTimes(view, x + i), sinX = _SPRSinTimes(view, x + i);
       const Uint32 colour = TREEShade(shades, i - (2 * w) / 3, (2 * w) / 3);
       for (int j = 0; j < h; j += step)
         _SPRPlotAt<kBytes, kClip, kUpright>(view, x + i, y + j, cosX, sinX,
-                                            _SPRTimes(view.cosFixed, y + j), _SPRTimes(view.sinFixed, y + j), colour);
+                                            _SPRCosTimes(view, y + j), _SPRSinTimes(view, y + j), colour);
     }
   }
 }
 
-// A ball lit from the upper right, filled row by row.
+// A ball lit from the upper right, filled row by row. Samples along a row
+// often land on the pixel the next one fills again: only the last of such a
+// run is shaded and written, the pixel's final value either way.
 template <int kBytes, bool kClip, bool kUpright>
 static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int cy, int rx, int ry) {
   const int step = view.step;
   for (int j = -ry; j < ry; j += step) {
     int half = TREESqrt(ry * ry - j * j);
     half = (half * rx) / ry;
-    const long long cosY = _SPRTimes(view.cosFixed, cy + j), sinY = _SPRTimes(view.sinFixed, cy + j);
-    for (int i = -half; i < half; i += step) {
-      // The highlight's horizontal offset is ry / 3 on purpose: the distance
-      // is measured on the vertical radius' scale.
+    const _SPRPRODUCT cosY = _SPRCosTimes(view, cy + j), sinY = _SPRSinTimes(view, cy + j);
+    // The highlight's horizontal offset is ry / 3 on purpose: the distance
+    // is measured on the vertical radius' scale.
+    const int b = j + ry / 3;
+    auto colourAt = [&](int i) {
       int a = ((i - ry / 3) * ry) / rx;
-      int b = j + ry / 3;
-      int d = TREESqrt(a * a + b * b);
-      _SPRPlotAt<kBytes, kClip, kUpright>(view, cx + i, cy + j, _SPRTimes(view.cosFixed, cx + i),
-                                          _SPRTimes(view.sinFixed, cx + i),
-                                          cosY, sinY, TREEShade(shades, d, 2 * ry));
+      return TREEShade(shades, TREESqrt(a * a + b * b), 2 * ry);
+    };
+    _SPRPLACE pending{0, 0, false};
+    int pendingI = 0;
+    for (int i = -half; i < half; i += step) {
+      const _SPRPLACE at =
+          _SPRLand<kUpright>(view, cx + i, cy + j, _SPRCosTimes(view, cx + i), _SPRSinTimes(view, cx + i), cosY, sinY);
+      if (!at.lands) continue;
+      if (!(at == pending)) _SPRFill<kBytes, kClip>(view, pending, pending.lands ? colourAt(pendingI) : 0);
+      pending = at;
+      pendingI = i;
     }
+    _SPRFill<kBytes, kClip>(view, pending, pending.lands ? colourAt(pendingI) : 0);
   }
 }
 
