@@ -196,6 +196,22 @@ SDL_Event ButtonEvent(int button, bool down) {
   return event;
 }
 
+SDL_Event HatEvent(int hat, int value) {
+  SDL_Event event{};
+  event.type = SDL_JOYHATMOTION;
+  event.jhat.hat = static_cast<Uint8>(hat);
+  event.jhat.value = static_cast<Uint8>(value);
+  return event;
+}
+
+SDL_Event AxisEvent(int axis, int value) {
+  SDL_Event event{};
+  event.type = SDL_JOYAXISMOTION;
+  event.jaxis.axis = static_cast<Uint8>(axis);
+  event.jaxis.value = static_cast<Sint16>(value);
+  return event;
+}
+
 void Button(Uint32 atMs, int button, bool down) { Event(atMs, ButtonEvent(button, down)); }
 
 void Key(Uint32 atMs, SDLKey key, bool down) {

@@ -36,6 +36,9 @@ void Event(Uint32 atMs, const SDL_Event &event);
 void Button(Uint32 atMs, int button, bool down);
 // The joystick event for a console button pressed or let go.
 SDL_Event ButtonEvent(int button, bool down);
+// A pad's hat or stick axis moved to value.
+SDL_Event HatEvent(int hat, int value);
+SDL_Event AxisEvent(int axis, int value);
 void Key(Uint32 atMs, SDLKey key, bool down);
 // Press and release at the clock's current time (the next poll sees them).
 void Press(int button);

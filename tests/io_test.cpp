@@ -103,10 +103,7 @@ TEST_F(IOTest, APressAndReleaseBetweenCallsIsNotReported) {
 }
 
 TEST_F(IOTest, OtherEventsAreDropped) {
-  SDL_Event axis{};
-  axis.type = SDL_JOYAXISMOTION;
-  axis.jaxis.axis = 0;
-  axis.jaxis.value = -32768;
+  const SDL_Event axis = harness::AxisEvent(0, -32768);
   SDL_Event mouse{};
   mouse.type = SDL_MOUSEBUTTONDOWN;
   mouse.button.button = 1;

@@ -14,21 +14,8 @@
 
 namespace {
 
-SDL_Event Hat(int hat, int value) {
-  SDL_Event event{};
-  event.type = SDL_JOYHATMOTION;
-  event.jhat.hat = static_cast<Uint8>(hat);
-  event.jhat.value = static_cast<Uint8>(value);
-  return event;
-}
-
-SDL_Event Axis(int axis, int value) {
-  SDL_Event event{};
-  event.type = SDL_JOYAXISMOTION;
-  event.jaxis.axis = static_cast<Uint8>(axis);
-  event.jaxis.value = static_cast<Sint16>(value);
-  return event;
-}
+using harness::AxisEvent;
+using harness::HatEvent;
 
 struct PadCase {
   const char *name;
@@ -72,8 +59,8 @@ class PadTest : public testing::Test {
       // Let go of everything, so the next case starts from rest.
       std::vector<SDL_Event> rest;
       for (int b = 0; b < 11; b++) rest.push_back(harness::ButtonEvent(b, false));
-      rest.push_back(Hat(0, SDL_HAT_CENTERED));
-      for (int a = 0; a < 6; a++) rest.push_back(Axis(a, a == 2 || a == 5 ? -32768 : 0));
+      rest.push_back(HatEvent(0, SDL_HAT_CENTERED));
+      for (int a = 0; a < 6; a++) rest.push_back(AxisEvent(a, a == 2 || a == 5 ? -32768 : 0));
       EXPECT_EQ(FlagsAfter(rest), 0);
     }
   }
@@ -94,29 +81,29 @@ TEST_F(PadTest, TheUsualLinuxLayout) {
       {"Guide", {harness::ButtonEvent(8, true)}, 0},
       {"stick clicks", {harness::ButtonEvent(9, true), harness::ButtonEvent(10, true)}, 0},
       {"A pressed and let go", {harness::ButtonEvent(0, true), harness::ButtonEvent(0, false)}, 0},
-      {"hat up", {Hat(0, SDL_HAT_UP)}, IO_UP},
-      {"hat right", {Hat(0, SDL_HAT_RIGHT)}, IO_RIGHT},
-      {"hat down", {Hat(0, SDL_HAT_DOWN)}, IO_DOWN},
-      {"hat left", {Hat(0, SDL_HAT_LEFT)}, IO_LEFT},
-      {"hat up-left", {Hat(0, SDL_HAT_LEFTUP)}, IO_UP | IO_LEFT},
-      {"hat down-right, then centred", {Hat(0, SDL_HAT_RIGHTDOWN), Hat(0, SDL_HAT_CENTERED)}, 0},
-      {"a second hat", {Hat(1, SDL_HAT_UP)}, 0},
-      {"stick left", {Axis(0, -20000)}, IO_LEFT},
-      {"stick right", {Axis(0, 32767)}, IO_RIGHT},
-      {"stick up", {Axis(1, -32768)}, IO_UP},
-      {"stick down", {Axis(1, 20000)}, IO_DOWN},
-      {"stick inside the dead zone", {Axis(0, -16384), Axis(1, 16384)}, 0},
-      {"stick just past it", {Axis(0, -16385), Axis(1, 16385)}, IO_LEFT | IO_DOWN},
-      {"stick back to the middle", {Axis(0, -30000), Axis(0, 100)}, 0},
-      {"left trigger past half", {Axis(2, 1)}, IO_LEFT},
-      {"right trigger pulled", {Axis(5, 32767)}, IO_RIGHT},
-      {"triggers at rest", {Axis(2, -32768), Axis(5, 0)}, 0},
-      {"right stick", {Axis(3, 32767), Axis(4, -32768)}, 0},
-      {"hat and stick hold left together", {Hat(0, SDL_HAT_LEFT), Axis(0, -30000), Hat(0, SDL_HAT_CENTERED)},
+      {"hat up", {HatEvent(0, SDL_HAT_UP)}, IO_UP},
+      {"hat right", {HatEvent(0, SDL_HAT_RIGHT)}, IO_RIGHT},
+      {"hat down", {HatEvent(0, SDL_HAT_DOWN)}, IO_DOWN},
+      {"hat left", {HatEvent(0, SDL_HAT_LEFT)}, IO_LEFT},
+      {"hat up-left", {HatEvent(0, SDL_HAT_LEFTUP)}, IO_UP | IO_LEFT},
+      {"hat down-right, then centred", {HatEvent(0, SDL_HAT_RIGHTDOWN), HatEvent(0, SDL_HAT_CENTERED)}, 0},
+      {"a second hat", {HatEvent(1, SDL_HAT_UP)}, 0},
+      {"stick left", {AxisEvent(0, -20000)}, IO_LEFT},
+      {"stick right", {AxisEvent(0, 32767)}, IO_RIGHT},
+      {"stick up", {AxisEvent(1, -32768)}, IO_UP},
+      {"stick down", {AxisEvent(1, 20000)}, IO_DOWN},
+      {"stick inside the dead zone", {AxisEvent(0, -16384), AxisEvent(1, 16384)}, 0},
+      {"stick just past it", {AxisEvent(0, -16385), AxisEvent(1, 16385)}, IO_LEFT | IO_DOWN},
+      {"stick back to the middle", {AxisEvent(0, -30000), AxisEvent(0, 100)}, 0},
+      {"left trigger past half", {AxisEvent(2, 1)}, IO_LEFT},
+      {"right trigger pulled", {AxisEvent(5, 32767)}, IO_RIGHT},
+      {"triggers at rest", {AxisEvent(2, -32768), AxisEvent(5, 0)}, 0},
+      {"right stick", {AxisEvent(3, 32767), AxisEvent(4, -32768)}, 0},
+      {"hat and stick hold left together", {HatEvent(0, SDL_HAT_LEFT), AxisEvent(0, -30000), HatEvent(0, SDL_HAT_CENTERED)},
        IO_LEFT},
       {"A and Start hold fire together", {harness::ButtonEvent(0, true), harness::ButtonEvent(7, true), harness::ButtonEvent(0, false)}, IO_FIRE},
       {"buttons past the table", {harness::ButtonEvent(63, true), harness::ButtonEvent(64, true), harness::ButtonEvent(255, true)}, 0},
-      {"axes and hats past the table", {Axis(16, 32767), Axis(255, -32768), Hat(8, SDL_HAT_UP), Hat(255, 1)}, 0},
+      {"axes and hats past the table", {AxisEvent(16, 32767), AxisEvent(255, -32768), HatEvent(8, SDL_HAT_UP), HatEvent(255, 1)}, 0},
   };
   Check(cases, std::size(cases));
 }
@@ -134,17 +121,17 @@ TEST_F(PadTest, MappingsForThePadsName) {
   const char *kBad = "Thornwhirl 3D: 1 line of SDL_GAMECONTROLLERCONFIG not understood, left out\n";
   const MappingCase cases[] = {
       {"its own line", "03000000aaaa0000bbbb000000000000,Handheld Pad,a:b3,b:b4,dpup:b10,leftx:a1~,platform:Linux,",
-       {harness::ButtonEvent(3, true), harness::ButtonEvent(10, true), Axis(1, -20000)}, IO_FIRE | IO_UP | IO_RIGHT, ""},
+       {harness::ButtonEvent(3, true), harness::ButtonEvent(10, true), AxisEvent(1, -20000)}, IO_FIRE | IO_UP | IO_RIGHT, ""},
       {"its own line leaves out the usual layout", "guid,Handheld Pad,a:b3,",
-       {harness::ButtonEvent(0, true), Hat(0, SDL_HAT_UP), Axis(0, -30000)}, 0, ""},
+       {harness::ButtonEvent(0, true), HatEvent(0, SDL_HAT_UP), AxisEvent(0, -30000)}, 0, ""},
       {"a line for another pad", "guid,Other Pad,a:b3,", {harness::ButtonEvent(0, true), harness::ButtonEvent(3, true)}, IO_FIRE | IO_UP, ""},
       {"a name that only begins alike", "guid,Handheld,a:b9,", {harness::ButtonEvent(9, true)}, 0, ""},
       {"half axes and a second hat", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,dpleft:h1.8,",
-       {Axis(2, 20000), Hat(1, SDL_HAT_LEFT)}, IO_LEFT, ""},
+       {AxisEvent(2, 20000), HatEvent(1, SDL_HAT_LEFT)}, IO_LEFT, ""},
       {"half an axis inside its half", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,",
-       {Axis(2, 10000)}, 0, ""},
-      {"the other half", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,", {Axis(2, -20000)}, IO_RIGHT, ""},
-      {"one stick half", "guid,Handheld Pad,-leftx:a4,", {Axis(4, -20000)}, IO_LEFT, ""},
+       {AxisEvent(2, 10000)}, 0, ""},
+      {"the other half", "guid,Handheld Pad,lefttrigger:+a2,righttrigger:-a2,", {AxisEvent(2, -20000)}, IO_RIGHT, ""},
+      {"one stick half", "guid,Handheld Pad,-leftx:a4,", {AxisEvent(4, -20000)}, IO_LEFT, ""},
       {"the last good line wins", "guid,Handheld Pad,a:b1,\nguid,Handheld Pad,a:b2,",
        {harness::ButtonEvent(1, true), harness::ButtonEvent(2, true), harness::ButtonEvent(3, true)}, IO_FIRE, ""},
       {"lines with comments, blanks and CR LF", "# pads\r\n\r\nguid,Handheld Pad,start:b11,\r\n",

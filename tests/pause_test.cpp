@@ -104,11 +104,7 @@ TEST_F(PauseTest, MotionWhileAwayKeepsAButtonsTurn) {
     SDL_Event pointer{};
     pointer.type = SDL_MOUSEMOTION;
     harness::Event(at, pointer);
-    SDL_Event stick{};
-    stick.type = SDL_JOYAXISMOTION;
-    stick.jaxis.axis = 2;
-    stick.jaxis.value = static_cast<Sint16>(at % 7);
-    harness::Event(at, stick);
+    harness::Event(at, harness::AxisEvent(2, static_cast<int>(at % 7)));
   }
   harness::Button(2300, SELECT, true);
   harness::Event(3300, Active(SDL_APPINPUTFOCUS, true));
