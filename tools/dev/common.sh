@@ -15,8 +15,9 @@ install_missing() {  # install_missing [package...]; the desktop build's by defa
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     # Another ./dev may be installing at the same moment: wait for its lock.
+    # Recommended packages are left out: what a target needs it names.
     $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
   fi
   ccache_on
 }
