@@ -38,7 +38,9 @@ unset XDG_DATA_HOME
 echo "Xvfb recipe: $((5 - failures)) of 5 runs started a game"
 
 # No display: SDL falls back to drawing with characters (libcaca) in the
-# terminal. It is still at the title when stopped.
+# terminal. It is still at the title when stopped. The pseudo-terminal is
+# read as an xterm's when the caller names no terminal (a bare CI shell).
+export TERM=${TERM:-xterm}
 recipe=$(tests/recipe.sh terminal) || exit 1
 setsid script -qec "$recipe" /dev/null </dev/null >"$work/terminal.log" 2>&1 &
 player=$!
