@@ -34,6 +34,15 @@ async function padTap(button) {
   await holdPad();
 }
 
+// Back to the title and A for a new level: there the forest is still far
+// from the handlebars, however slowly a busy machine lets the test look.
+async function newLevel() {
+  await padTap(8);
+  await waitForTitle();
+  await padTap(0);
+  await sleep(300);
+}
+
 test('gamepad: the bottom face button at the title starts a day level', async () => {
   await newPage({ width: 1000, height: 600 });
   await plugPad(page);  // there from the start, where the browser's SDL would open it
@@ -49,6 +58,7 @@ test('gamepad: its controls steer as the console\'s buttons do', async () => {
   const pose = {};
   pose.straight = region(await screen(), BARS);
   for (const [key, lean] of [['ArrowLeft', 'left'], ['ArrowRight', 'right']]) {
+    await newLevel();
     await page.keyboard.down(key);
     await sleep(200);
     pose[lean] = region(await screen(), BARS);
@@ -57,8 +67,7 @@ test('gamepad: its controls steer as the console\'s buttons do', async () => {
   }
   // In the browser's own numbering d-pad left (14) would be the console's X,
   // which slows down; d-pad up and down (12, 13) and Y (3) would be its A,
-  // B and button 3, which steer. Speeding up comes last: the forest comes
-  // closer and soon reaches the handlebars.
+  // B and button 3, which steer.
   const cases = [
     ['d-pad left', { buttons: [14] }, 'left'], ['d-pad right', { buttons: [15] }, 'right'],
     ['stick left', { axes: [-1, 0] }, 'left'], ['stick right', { axes: [0.9, 0.3] }, 'right'],
@@ -67,6 +76,7 @@ test('gamepad: its controls steer as the console\'s buttons do', async () => {
     ['d-pad up', { buttons: [12] }, 'straight'], ['Y (the console\'s Y)', { buttons: [3] }, 'straight'],
   ];
   for (const [name, hold, lean] of cases) {
+    await newLevel();
     await holdPad(hold);
     await sleep(200);
     const seen = region(await screen(), BARS);
