@@ -69,14 +69,14 @@ static inline void _CELLCopyFixed(P *to, const P *from) {
 // costs more than the copy.
 constexpr int kCELLShortRun = 32;
 
-// Without a platform's wide moves the longer cases are never taken.
+// One switch with a case for every short length, empty runs included: a
+// single bounds check per run, which sends the long runs to memcpy (a second
+// check costs as much as a short copy).
 template <typename P>
 __attribute__((always_inline)) static inline void _CELLCopyPixels(P *to, const P *from, int length) {
-  if (length > kCELLShortRun) {
-    std::memcpy(to, from, length * sizeof(P));
-    return;
-  }
+  static_assert(kCELLShortRun == 32, "one case for each short length");
   switch (length) {
+    case 0: break;
     case 1: _CELLCopyFixed<P, 1>(to, from); break;
     case 2: _CELLCopyFixed<P, 2>(to, from); break;
     case 3: _CELLCopyFixed<P, 3>(to, from); break;
@@ -109,7 +109,7 @@ __attribute__((always_inline)) static inline void _CELLCopyPixels(P *to, const P
     case 30: _CELLCopyFixed<P, 30>(to, from); break;
     case 31: _CELLCopyFixed<P, 31>(to, from); break;
     case 32: _CELLCopyFixed<P, 32>(to, from); break;
-    default: break;
+    default: std::memcpy(to, from, length * sizeof(P)); break;
   }
 }
 
@@ -356,14 +356,14 @@ template <typename P, typename T>
 static void _CELLDrawRuns(const Uint32 *block, int cellWidth, int cellHeight, SDL_Surface *target,
                           const SDL_Rect &where, int srcx, int srcy, int w, int h) {
   const int pitch = target->pitch;
-  // The target's column of the cell's column 0.
-  const int base = where.x - srcx;
-  Uint8 *row = static_cast<Uint8 *>(target->pixels) + where.y * pitch;
+  // Where the cell's column 0 is in the target's first row: few values stay
+  // live in the loops, so that none of them is kept on the stack.
+  Uint8 *row = static_cast<Uint8 *>(target->pixels) + where.y * pitch + (where.x - srcx) * static_cast<int>(sizeof(T));
   const Uint32 *run = block + block[1 + srcy];
   const T *from = reinterpret_cast<const T *>(block + block[0]) + block[1 + cellHeight + srcy];
   if (srcx == 0 && w == cellWidth) {
-    for (int y = 0; y < h; y++, row += pitch) {
-      T *to = reinterpret_cast<T *>(row) + base;
+    for (int y = h; y > 0; y--, row += pitch) {
+      T *to = reinterpret_cast<T *>(row);
       Uint32 op;
       do {
         op = *run++;
@@ -377,8 +377,8 @@ static void _CELLDrawRuns(const Uint32 *block, int cellWidth, int cellHeight, SD
   // Cut at the clip rectangle's sides: only the part of each run inside
   // columns srcx to srcx + w.
   const int right = srcx + w;
-  for (int y = 0; y < h; y++, row += pitch) {
-    T *to = reinterpret_cast<T *>(row) + base;
+  for (int y = h; y > 0; y--, row += pitch) {
+    T *to = reinterpret_cast<T *>(row);
     Uint32 op;
     do {
       op = *run++;
