@@ -1,7 +1,15 @@
 // Projection, landscape and object drawing.
 #pragma once
 
+#include <SDL.h>
+
 #include "objects.h"
+
+// SDL_FillRect's very result (*rect clipped in place as it clips it), for
+// less: SDL fills pixel by pixel, and the landscape is most of a frame.
+// Surfaces that must be locked (the browser's canvas) are left to SDL, whose
+// fill costs less there than a lock.
+void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour);
 
 // Sky and ground; brightness in percent (100 = full).
 void DRAWLandscape(int night, int brightness);

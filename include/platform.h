@@ -46,6 +46,24 @@ constexpr bool kPLATUnalignedMoves = true;
 constexpr bool kPLATUnalignedMoves = false;
 #endif
 
+// The widest store plain C++ makes in one instruction: 16 bytes on x86-64
+// (SSE2), else 8 (a register pair on ARMv7, two stores where there is none).
+#if defined(__x86_64__)
+typedef Uint8 PLATWideStore __attribute__((vector_size(16), may_alias));
+#else
+typedef Uint64 __attribute__((may_alias)) PLATWideStore;
+#endif
+
+// Whether a loop of those stores fills memory for less than copying a filled
+// row with the C library's memcpy: not on ARMv5, whose memcpy moves 32 bytes
+// with one load-multiple and store-multiple pair, and whose stores take 4
+// bytes each.
+#if defined(__arm__) && !defined(__ARM_FEATURE_UNALIGNED)
+constexpr bool kPLATFillByStores = false;
+#else
+constexpr bool kPLATFillByStores = true;
+#endif
+
 // How often a wait for the controls looks at them.
 enum { PLAT_POLL_MS = 10 };
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "cells.h"
 #include "draw.h"
@@ -73,6 +74,69 @@ TEST_F(DrawTest, LandscapeSplitsSkyAndGroundAtFortyPercent) {
       EXPECT_EQ(At(x, 239), c.ground);
     }
     ExpectPicture(screen_, [&](int, int y) { return y < 96 ? c.sky : c.ground; });
+  }
+}
+
+// The landscape's own fill against SDL_FillRect: the same bytes everywhere
+// (rows' padding included) and the same clipped rectangle, at every pixel
+// width, for rectangles cut at each side of a clip rectangle or by none,
+// starting at each of eight pixels, and rows that adjoin in memory or not.
+TEST(DrawFillTest, FillsWhatSdlFillsAtEveryWidthAndClip) {
+  struct Clip {
+    const char *name;
+    bool whole;  // else 3 pixels in at the left, 2 at the top, 4 at the right and 2 at the bottom
+  } clips[] = {{"no clip", true}, {"clipped", false}};
+  struct Case {
+    const char *name;
+    SDL_Rect rect;
+  } cases[] = {
+      {"everything", {-10, -10, 200, 200}},  {"inside", {5, 3, 20, 4}},      {"one pixel", {9, 4, 1, 1}},
+      {"odd start", {7, 2, 13, 5}},          {"cut left", {-6, 3, 15, 4}},   {"cut right", {25, 3, 40, 4}},
+      {"cut top", {4, -5, 30, 8}},           {"cut bottom", {6, 7, 31, 9}},  {"cut at a corner", {20, 5, 60, 60}},
+      {"left of it", {-20, 2, 21, 5}},       {"below it", {2, 11, 5, 5}},    {"no width", {5, 3, 0, 4}},
+      {"no height", {5, 3, 8, 0}},
+  };
+  for (int bits : {8, 16, 24, 32}) {
+    for (int width : {40, 37}) {  // 37: padding after each row at 8, 16 and 24 bits
+      for (const Clip &clip : clips) {
+        for (const Case &c : cases) {
+          for (int shift = 0; shift < 8; shift++) {
+            const bool raw = shift % 2 == 1;
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " wide, " << clip.name << ", "
+                                            << c.name << " moved right by " << shift
+                                            << (raw ? ", colour beyond the pixel" : ""));
+            SDL_Surface *ours = SDL_CreateRGBSurface(SDL_SWSURFACE, width, 11, bits, bits == 8 ? 0 : 0xFF0000,
+                                                     bits == 8 ? 0 : 0x00FF00, bits == 8 ? 0 : 0x0000FF, 0);
+            SDL_Surface *sdl = SDL_CreateRGBSurface(SDL_SWSURFACE, width, 11, bits, bits == 8 ? 0 : 0xFF0000,
+                                                    bits == 8 ? 0 : 0x00FF00, bits == 8 ? 0 : 0x0000FF, 0);
+            ASSERT_NE(ours, nullptr);
+            ASSERT_NE(sdl, nullptr);
+            const size_t size = static_cast<size_t>(ours->pitch) * ours->h;
+            Uint8 *oursBytes = static_cast<Uint8 *>(ours->pixels), *sdlBytes = static_cast<Uint8 *>(sdl->pixels);
+            for (size_t i = 0; i < size; i++) oursBytes[i] = sdlBytes[i] = static_cast<Uint8>(i * 37 + 11);
+            if (!clip.whole) {
+              SDL_Rect inner{3, 2, static_cast<Uint16>(width - 7), 7};
+              SDL_SetClipRect(ours, &inner);
+              SDL_SetClipRect(sdl, &inner);
+            }
+            // A colour with bits beyond a pixel's width shows that both keep the same ones.
+            const Uint32 colour = raw ? 0xA5C3E1F7u : SDL_MapRGB(ours->format, 0x12, 0x34, 0x56);
+            SDL_Rect oursRect = c.rect;
+            oursRect.x = static_cast<Sint16>(oursRect.x + shift);
+            SDL_Rect sdlRect = oursRect;
+            DRAWFillRect(ours, &oursRect, colour);
+            SDL_FillRect(sdl, &sdlRect, colour);
+            EXPECT_EQ(std::memcmp(oursBytes, sdlBytes, size), 0);
+            EXPECT_EQ(oursRect.x, sdlRect.x);
+            EXPECT_EQ(oursRect.y, sdlRect.y);
+            EXPECT_EQ(oursRect.w, sdlRect.w);
+            EXPECT_EQ(oursRect.h, sdlRect.h);
+            SDL_FreeSurface(ours);
+            SDL_FreeSurface(sdl);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "cells.h"
@@ -24,12 +25,57 @@ static int _DRAWToInt(double value) {
 // width, and shorter than the copies x86's memcpy makes a string move of.
 enum { DRAW_LONGEST_COPY = 1920 };
 
-// Fills a rectangle of one colour as SDL_FillRect does (clipped in place to
-// the clip rectangle), but fills only its first row and copies that row
-// down: SDL fills every row pixel by pixel, and the landscape is most of a
-// frame. A surface that must be locked (the browser's canvas) is left to
-// SDL, whose fill costs less there than a lock.
-static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
+// Fills count pixels of P from start with colour: single pixels up to the
+// first address a wide store may start at, then wide stores of the pixel
+// repeated (the same bytes in either byte order), then single pixels again.
+template <typename P>
+static void _DRAWFillPixels(Uint8 *start, size_t count, Uint32 colour) {
+  const P value = static_cast<P>(colour);
+  Uint8 *to = start;
+  Uint8 *const end = start + count * sizeof(P);
+  for (; to < end && reinterpret_cast<uintptr_t>(to) % sizeof(PLATWideStore) != 0; to += sizeof(P))
+    std::memcpy(to, &value, sizeof(P));
+  P lanes[sizeof(PLATWideStore) / sizeof(P)];
+  for (P &lane : lanes) lane = value;
+  PLATWideStore wide;
+  std::memcpy(&wide, lanes, sizeof wide);
+  PLATWideStore *stores = reinterpret_cast<PLATWideStore *>(to);
+  const size_t wideCount = static_cast<size_t>(end - to) / sizeof(PLATWideStore);
+  // Eight stores a turn of the loop, so that its count costs little.
+  for (size_t turns = wideCount / 8; turns > 0; turns--, stores += 8) {
+    stores[0] = wide;
+    stores[1] = wide;
+    stores[2] = wide;
+    stores[3] = wide;
+    stores[4] = wide;
+    stores[5] = wide;
+    stores[6] = wide;
+    stores[7] = wide;
+  }
+  for (size_t left = wideCount % 8; left > 0; left--) *stores++ = wide;
+  for (to = reinterpret_cast<Uint8 *>(stores); to < end; to += sizeof(P)) std::memcpy(to, &value, sizeof(P));
+}
+
+// The band's rows from the first one, filled by SDL, in copies; when the rows
+// follow each other without a gap, the band is one run of one colour, copied
+// from its filled start in ever longer copies, none so long that memcpy turns
+// to a byte-counted string move.
+static void _DRAWCopyFirstRow(Uint8 *firstRow, int rowBytes, int pitch, int rows) {
+  if (rowBytes == pitch) {
+    const long long total = static_cast<long long>(rowBytes) * rows;
+    long long filled = rowBytes;
+    while (filled < total) {
+      long long n = filled < total - filled ? filled : total - filled;
+      if (n > DRAW_LONGEST_COPY) n = DRAW_LONGEST_COPY;
+      std::memcpy(firstRow + filled, firstRow, static_cast<size_t>(n));
+      filled += n;
+    }
+  } else {
+    for (int row = 1; row < rows; row++) std::memcpy(firstRow + row * pitch, firstRow, rowBytes);
+  }
+}
+
+void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   if (SDL_MUSTLOCK(surface)) {
     SDL_FillRect(surface, rect, colour);
     return;
@@ -45,27 +91,31 @@ static void _DRAWBand(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   rect->h = static_cast<Uint16>(bottom > top ? bottom - top : 0);
   if (rect->w == 0 || rect->h == 0) return;
   const SDL_Rect band = *rect;
-  SDL_Rect first = band;
-  first.h = 1;
-  SDL_FillRect(surface, &first, colour);
-  if (SDL_LockSurface(surface) < 0) return;
   const int bytes = surface->format->BytesPerPixel;
-  Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * surface->pitch + band.x * bytes;
-  const int rowBytes = band.w * bytes;
-  if (rowBytes == surface->pitch) {
-    // The rows follow each other without a gap: the band is one run of one
-    // colour, copied from its filled start in ever longer copies, none so
-    // long that memcpy turns to a byte-counted string move.
-    const long long total = static_cast<long long>(rowBytes) * band.h;
-    long long filled = rowBytes;
-    while (filled < total) {
-      long long n = filled < total - filled ? filled : total - filled;
-      if (n > DRAW_LONGEST_COPY) n = DRAW_LONGEST_COPY;
-      std::memcpy(firstRow + filled, firstRow, static_cast<size_t>(n));
-      filled += n;
-    }
+  // Three bytes a pixel repeat in no power of two: SDL fills the first row.
+  const bool byStores = kPLATFillByStores && bytes != 3;
+  if (!byStores) {
+    SDL_Rect first = band;
+    first.h = 1;
+    SDL_FillRect(surface, &first, colour);
+  }
+  if (SDL_LockSurface(surface) < 0) return;
+  const int pitch = surface->pitch;
+  Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * pitch + band.x * bytes;
+  if (!byStores) {
+    _DRAWCopyFirstRow(firstRow, band.w * bytes, pitch, band.h);
   } else {
-    for (int row = 1; row < band.h; row++) std::memcpy(firstRow + row * surface->pitch, firstRow, rowBytes);
+    // Rows that follow each other without a gap are filled as one.
+    const bool joined = band.w * bytes == pitch;
+    const size_t count = joined ? static_cast<size_t>(band.w) * band.h : band.w;
+    for (int row = 0; row < (joined ? 1 : band.h); row++) {
+      Uint8 *start = firstRow + row * pitch;
+      switch (bytes) {
+        case 1: _DRAWFillPixels<Uint8>(start, count, colour); break;
+        case 2: _DRAWFillPixels<Uint16>(start, count, colour); break;
+        default: _DRAWFillPixels<Uint32>(start, count, colour); break;
+      }
+    }
   }
   SDL_UnlockSurface(surface);
 }
@@ -79,12 +129,12 @@ void DRAWLandscape(int night, int brightness) {
   rect.w = surface->w;
   rect.h = skyHeight;
   int sky = GLOWrap((night ? 0LL : 255LL) * brightness / 100);
-  _DRAWBand(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(sky), static_cast<Uint8>(sky)));
+  DRAWFillRect(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(sky), static_cast<Uint8>(sky)));
 
   rect.y = skyHeight;
   rect.h = surface->h - skyHeight;
   int ground = night ? GLOWrap(2LL * brightness / 3) : GLOWrap(3LL * brightness / 2);
-  _DRAWBand(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(ground), 0));
+  DRAWFillRect(surface, &rect, SDL_MapRGB(surface->format, 0, static_cast<Uint8>(ground), 0));
 }
 
 // The projection's power of the depth: beyond the horizon the base goes
