@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "cells.h"
 #include "draw.h"
@@ -74,6 +75,81 @@ TEST_F(DrawTest, LandscapeSplitsSkyAndGroundAtFortyPercent) {
     }
     ExpectPicture(screen_, [&](int, int y) { return y < 96 ? c.sky : c.ground; });
   }
+}
+
+// The fill writes what SDL_FillRect writes, byte for byte (padding, pixels
+// outside the rectangle or the clip rectangle kept), and clips the rectangle
+// as it does: at every pixel width, on rows with and without padding, for a
+// colour wider than the pixels and for a surface that must be locked.
+TEST(DrawFillTest, FillsWhatSdlFills) {
+  struct Surface {
+    int depth, w, h;
+    bool clipped;  // a clip rectangle inside the surface
+    bool encoded;  // run-length encoded by SDL: must be locked to be written
+  };
+  const Surface surfaces[] = {{8, 37, 9, false, false},  {8, 40, 9, true, false},   {16, 37, 9, false, false},
+                              {16, 40, 9, true, false},  {24, 37, 9, false, false}, {24, 40, 9, true, false},
+                              {32, 37, 9, false, false}, {32, 40, 9, true, false},  {16, 40, 9, false, true}};
+  struct Fill {
+    bool whole;  // nullptr for the rectangle
+    SDL_Rect rect;
+  };
+  const Fill fills[] = {{true, {}},
+                        {false, {0, 0, 40, 9}},
+                        {false, {3, 2, 20, 5}},
+                        {false, {-4, -3, 12, 6}},
+                        {false, {30, 6, 30, 30}},  // beyond the right and bottom
+                        {false, {50, 2, 5, 5}},    // wholly outside
+                        {false, {3, 2, 0, 5}}};
+  const Uint32 colours[] = {0x00000000, 0x12345678, 0xFFFFFFFF, 0x0000A5C3};
+  int compared = 0;
+  for (const Surface &s : surfaces) {
+    for (const Fill &f : fills) {
+      for (Uint32 colour : colours) {
+        SCOPED_TRACE(testing::Message()
+                     << s.depth << " bits, " << s.w << " wide" << (s.clipped ? ", clipped" : "")
+                     << (s.encoded ? ", encoded" : "") << ", fill at " << f.rect.x << ", " << f.rect.y << " "
+                     << f.rect.w << " x " << f.rect.h << (f.whole ? " (whole)" : "") << ", colour "
+                     << std::hex << colour);
+        SDL_Surface *made[2];
+        for (SDL_Surface *&surface : made) {
+          surface = SDL_CreateRGBSurface(SDL_SWSURFACE, s.w, s.h, s.depth, 0, 0, 0, 0);
+          ASSERT_NE(surface, nullptr);
+          Uint8 *bytes = static_cast<Uint8 *>(surface->pixels);
+          for (int i = 0; i < surface->pitch * surface->h; i++) bytes[i] = static_cast<Uint8>(i * 37 + 11);
+          if (s.clipped) {
+            SDL_Rect clip{2, 1, 31, 6};
+            SDL_SetClipRect(surface, &clip);
+          }
+          if (s.encoded) {
+            SDL_SetColorKey(surface, SDL_SRCCOLORKEY | SDL_RLEACCEL, static_cast<Uint8>(11));
+            SDL_Surface *target = SDL_CreateRGBSurface(SDL_SWSURFACE, s.w, s.h, s.depth, 0, 0, 0, 0);
+            SDL_BlitSurface(surface, nullptr, target, nullptr);
+            SDL_FreeSurface(target);
+            ASSERT_TRUE(SDL_MUSTLOCK(surface));
+          }
+        }
+        SDL_Rect bySdl = f.rect, ours = f.rect;
+        SDL_FillRect(made[0], f.whole ? nullptr : &bySdl, colour);
+        DRAWFillRect(made[1], f.whole ? nullptr : &ours, colour);
+        if (!f.whole) {
+          EXPECT_EQ(ours.x, bySdl.x);
+          EXPECT_EQ(ours.y, bySdl.y);
+          EXPECT_EQ(ours.w, bySdl.w);
+          EXPECT_EQ(ours.h, bySdl.h);
+        }
+        for (SDL_Surface *surface : made) SDL_LockSurface(surface);
+        const size_t size = static_cast<size_t>(made[0]->pitch) * made[0]->h;
+        EXPECT_EQ(std::memcmp(made[0]->pixels, made[1]->pixels, size), 0);
+        for (SDL_Surface *surface : made) {
+          SDL_UnlockSurface(surface);
+          SDL_FreeSurface(surface);
+        }
+        compared++;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 9 * 7 * 4);
 }
 
 TEST_F(DrawTest, TranslateProjectsWorldOntoScreen) {

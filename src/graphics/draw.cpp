@@ -212,3 +212,8 @@ void DRAWObject(OBJECT *object) {
     _DRAWObject(object->kind, object->screenX, object->screenY, object->screenSize, object->z);
   }
 }
+
+void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
+  SDL_Rect whole = surface->clip_rect;
+  _DRAWBand(surface, rect != nullptr ? rect : &whole, colour);
+}
