@@ -15,8 +15,9 @@
 
 struct CELL {
   SDL_Rect rect;       // the part of Glo.sprites it shows
-  SDL_Surface *copy;   // its pixels, keyed; nullptr: drawn from the sheet (always for
-                       // a sheet that must be locked, as the browser's)
+  SDL_Surface *copy;   // its pixels, keyed: a surface on the sheet's own pixels, which
+                       // SDL encodes when it blits it; nullptr: drawn from the sheet
+                       // (always for a sheet that must be locked, as the browser's)
   const Uint32 *runs;  // the same pixels as our runs; nullptr: SDL blits the copy,
                        // run-length encoded by SDL at start-up
 };

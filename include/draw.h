@@ -5,10 +5,10 @@
 
 #include "objects.h"
 
-// SDL_FillRect's very result (*rect clipped in place as it clips it), for
-// less: SDL fills pixel by pixel, and the landscape is most of a frame.
-// Surfaces that must be locked (the browser's canvas) are left to SDL, whose
-// fill costs less there than a lock.
+// SDL_FillRect's very result (*rect clipped in place as it clips it;
+// nullptr: the whole clip rectangle), for less: SDL fills pixel by pixel,
+// and the landscape is most of a frame. Surfaces that must be locked (the
+// browser's canvas) are left to SDL, whose fill costs less there than a lock.
 void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour);
 
 // Sky and ground; brightness in percent (100 = full).

@@ -409,6 +409,63 @@ TEST_F(CellsTest, RunsDrawWhatSdlDrawsFromTheCopy) {
   }
 }
 
+// The runs hold every pattern of shown and transparent pixels, read a word
+// at a time: the sheet is painted over with runs of 1 to 11 pixels of either
+// kind at every offset, whole rows of each kind, and rows ending in each;
+// every cell drawn by our runs must then be what SDL draws from its copy.
+TEST_F(CellsTest, RunsHoldEveryPatternOfShownAndTransparentPixels) {
+  for (const char *depth : {"16", "24", "32"}) {
+    SCOPED_TRACE(testing::Message() << "depth " << depth);
+    Initialise({"--depth", depth, "--xscreen", "160", "--yscreen", "120"});
+    SDL_Surface *sheet = Glo.sprites, *screen = Glo.display;
+    // Beside colours, the values next to the key: one bit off it at each end.
+    const Uint32 top = 1u << (8 * sheet->format->BytesPerPixel - 1);
+    const Uint32 shades[] = {SDL_MapRGB(sheet->format, 250, 10, 10), SDL_MapRGB(sheet->format, 10, 250, 10),
+                             Glo.transparent ^ 1, Glo.transparent ^ top};
+    unsigned seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int y = 0; y < sheet->h; y++) {
+      int x = 0;
+      bool shown = y % 2 == 0;
+      while (x < sheet->w) {
+        int length = 1 + static_cast<int>(next() % 11);
+        if (y % 7 == 3) length = sheet->w;  // a whole row of one kind
+        SDL_Rect run{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(length), 1};
+        SDL_FillRect(sheet, &run, shown ? shades[next() % 4] : Glo.transparent);
+        x += length;
+        shown = !shown;
+      }
+    }
+    CELLMake();
+    const SDL_Rect &clip = screen->clip_rect;
+    const size_t size = static_cast<size_t>(screen->pitch) * screen->h;
+    std::vector<Uint8> want(size), got(size);
+    auto draw = [&](int mode, const CELL *cell, std::vector<Uint8> *after) {
+      SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 90, 90, 90));
+      CELLDrawFromSheet(mode);
+      SDL_Rect where{clip.x, clip.y, 0, 0};
+      CELLBlit(cell, screen, &where);
+      std::memcpy(after->data(), screen->pixels, size);
+    };
+    std::vector<const CELL *> cells;
+    for (int i = 0; i < Glo.treeCount; i++) cells.push_back(CELLTree(i));
+    for (int pose = 0; pose < 3; pose++) cells.push_back(CELLPlayer(pose));
+    for (int kind = 0; kind < 4; kind++)
+      for (int size = 0; size < 8; size++) cells.push_back(CELLSprite(kind, size));
+    int compared = 0, wrong = 0;
+    for (const CELL *cell : cells) {
+      if (cell->copy == nullptr) continue;
+      ASSERT_NE(cell->runs, nullptr);
+      draw(CELL_BY_SDL, cell, &want);
+      draw(CELL_FROM_COPIES, cell, &got);
+      compared++;
+      if (got != want && ++wrong <= 3) ADD_FAILURE() << "cell " << cell->copy->w << " x " << cell->copy->h;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(compared, 40);
+  }
+}
+
 // The search the table stands for: the nearest height, the first of a tie,
 // none when every height is 1000 or more away.
 int SearchedTree(int size) {

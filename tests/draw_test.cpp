@@ -79,8 +79,9 @@ TEST_F(DrawTest, LandscapeSplitsSkyAndGroundAtFortyPercent) {
 
 // The landscape's own fill against SDL_FillRect: the same bytes everywhere
 // (rows' padding included) and the same clipped rectangle, at every pixel
-// width, for rectangles cut at each side of a clip rectangle or by none,
-// starting at each of eight pixels, and rows that adjoin in memory or not.
+// width, for rectangles cut at each side of a clip rectangle or by none (or
+// no rectangle: the whole clip rectangle), starting at each of eight pixels,
+// and rows that adjoin in memory or not.
 TEST(DrawFillTest, FillsWhatSdlFillsAtEveryWidthAndClip) {
   struct Clip {
     const char *name;
@@ -89,7 +90,8 @@ TEST(DrawFillTest, FillsWhatSdlFillsAtEveryWidthAndClip) {
   struct Case {
     const char *name;
     SDL_Rect rect;
-  } cases[] = {
+    bool none = false;  // no rectangle
+  } cases[] = {{"no rectangle", {}, true},
       {"everything", {-10, -10, 200, 200}},  {"inside", {5, 3, 20, 4}},      {"one pixel", {9, 4, 1, 1}},
       {"odd start", {7, 2, 13, 5}},          {"cut left", {-6, 3, 15, 4}},   {"cut right", {25, 3, 40, 4}},
       {"cut top", {4, -5, 30, 8}},           {"cut bottom", {6, 7, 31, 9}},  {"cut at a corner", {20, 5, 60, 60}},
@@ -112,21 +114,22 @@ TEST(DrawFillTest, FillsWhatSdlFillsAtEveryWidthAndClip) {
             ASSERT_NE(ours, nullptr);
             ASSERT_NE(sdl, nullptr);
             const size_t size = static_cast<size_t>(ours->pitch) * ours->h;
-            Uint8 *oursBytes = static_cast<Uint8 *>(ours->pixels), *sdlBytes = static_cast<Uint8 *>(sdl->pixels);
-            for (size_t i = 0; i < size; i++) oursBytes[i] = sdlBytes[i] = static_cast<Uint8>(i * 37 + 11);
-            if (!clip.whole) {
-              SDL_Rect inner{3, 2, static_cast<Uint16>(width - 7), 7};
-              SDL_SetClipRect(ours, &inner);
-              SDL_SetClipRect(sdl, &inner);
+            for (SDL_Surface *surface : {ours, sdl}) {
+              Uint8 *bytes = static_cast<Uint8 *>(surface->pixels);
+              for (size_t i = 0; i < size; i++) bytes[i] = static_cast<Uint8>(i * 37 + 11);
+              if (!clip.whole) {
+                SDL_Rect inner{3, 2, static_cast<Uint16>(width - 7), 7};
+                SDL_SetClipRect(surface, &inner);
+              }
             }
             // A colour with bits beyond a pixel's width shows that both keep the same ones.
             const Uint32 colour = raw ? 0xA5C3E1F7u : SDL_MapRGB(ours->format, 0x12, 0x34, 0x56);
             SDL_Rect oursRect = c.rect;
             oursRect.x = static_cast<Sint16>(oursRect.x + shift);
             SDL_Rect sdlRect = oursRect;
-            DRAWFillRect(ours, &oursRect, colour);
-            SDL_FillRect(sdl, &sdlRect, colour);
-            EXPECT_EQ(std::memcmp(oursBytes, sdlBytes, size), 0);
+            DRAWFillRect(ours, c.none ? nullptr : &oursRect, colour);
+            SDL_FillRect(sdl, c.none ? nullptr : &sdlRect, colour);
+            EXPECT_EQ(std::memcmp(ours->pixels, sdl->pixels, size), 0);
             EXPECT_EQ(oursRect.x, sdlRect.x);
             EXPECT_EQ(oursRect.y, sdlRect.y);
             EXPECT_EQ(oursRect.w, sdlRect.w);

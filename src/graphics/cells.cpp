@@ -1,7 +1,9 @@
 #include "cells.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,7 @@ static int _FromSheet = CELL_FROM_COPIES;
 // of length 0. The runs' pixels follow all the runs, one after another. The
 // block starts with the pixels' offset in words, then each row's first run
 // (in words) and first pixel (in pixels from the pixels' start).
-static std::vector<Uint32> _Blocks[80 + 3 + 4 * 8 + 10];
+static std::unique_ptr<Uint32[]> _Blocks[80 + 3 + 4 * 8 + 10];
 static int _BlockCount = 0;
 // The surface (and its format) the runs may be drawn onto: the drawing
 // surface when its pixels are laid out as the sheet's; nullptr: none.
@@ -125,48 +127,221 @@ static inline Uint32 _CELLValue(const P *at) {
   }
 }
 
-// Encodes w x h pixels (rows pitch bytes apart) into block: when keyed, a
-// pixel is transparent when it is the key, as SDL decides it for its runs.
+typedef std::uintptr_t __attribute__((may_alias)) _CELLLanes;
+
+// Rows are read a word of pixels at a time, lane by lane, where pixels are
+// narrower than a word and a word's first pixel is in its low bits.
 template <typename P>
-static void _CELLEncodeRuns(std::vector<Uint32> *block, const Uint8 *pixels, int pitch, int w, int h,
-                            const SDL_PixelFormat *format, int keyed, Uint32 colorkey) {
-  // Unkeyed, no pixel is transparent: no value masked to 0 is 1.
-  const Uint32 opaque = keyed ? ~format->Amask : 0;
-  const Uint32 key = keyed ? colorkey & opaque : 1;
-  std::vector<Uint32> runs;
-  std::vector<Uint8> shown;
-  runs.reserve(2 * static_cast<size_t>(h));
-  shown.reserve(static_cast<size_t>(w) * h * sizeof(P));
-  std::vector<Uint32> rows(2 * static_cast<size_t>(h));
+constexpr bool kCELLLanes =
+    sizeof(P) < sizeof(_CELLLanes) && sizeof(P) != 3 && std::endian::native == std::endian::little;
+template <typename P>
+constexpr int kCELLLaneCount = sizeof(_CELLLanes) / sizeof(P);
+constexpr std::uintptr_t kCELLLaneOnes(int bytes) {
+  return ~std::uintptr_t{0} / ((std::uintptr_t{1} << (8 * bytes)) - 1);
+}
+
+// The words are read at any pixel where the processor allows it, else only
+// where aligned.
+template <typename P>
+static inline std::uintptr_t _CELLLoad(const P *at) {
+  std::uintptr_t word;
+  if constexpr (kPLATUnalignedMoves) {
+    std::memcpy(&word, at, sizeof(word));
+  } else {
+    word = *reinterpret_cast<const _CELLLanes *>(at);
+  }
+  return word;
+}
+
+template <typename P>
+static inline void _CELLStore(P *to, std::uintptr_t word) {
+  if constexpr (kPLATUnalignedMoves) {
+    std::memcpy(to, &word, sizeof(word));
+  } else {
+    for (int i = 0; i < kCELLLaneCount<P>; i++) to[i] = static_cast<P>(word >> (8 * sizeof(P) * i));
+  }
+}
+
+// Which pixels are transparent: those whose value masked by opaque is key
+// (Masked false: opaque keeps every bit of a pixel).
+template <typename P, bool Masked>
+struct _CELLKey {
+  Uint32 opaque, key;
+  std::uintptr_t masks, keys;  // opaque and key in every lane
+
+  bool Transparent(const P *at) const { return (Masked ? _CELLValue(at) & opaque : _CELLValue(at)) == key; }
+  // Each lane 0 exactly where its pixel is transparent.
+  std::uintptr_t Differ(std::uintptr_t word) const { return (Masked ? word & masks : word) ^ keys; }
+};
+
+// The first column from x on (before end) whose pixel is not transparent;
+// end when there is none.
+template <typename P, bool Masked>
+static inline int _CELLSkip(const _CELLKey<P, Masked> &k, const P *row, int x, int end) {
+  if constexpr (kCELLLanes<P>) {
+    constexpr int lanes = kCELLLaneCount<P>, laneBits = 8 * sizeof(P);
+    if constexpr (!kPLATUnalignedMoves) {
+      for (; x < end && reinterpret_cast<std::uintptr_t>(row + x) % sizeof(_CELLLanes) != 0; x++)
+        if (!k.Transparent(row + x)) return x;
+    }
+    if (end - x >= lanes) {
+      const P *at = row + x;
+      for (const P *const last = row + (end - lanes); at <= last; at += lanes) {
+        const std::uintptr_t differ = k.Differ(_CELLLoad(at));
+        if (differ != 0) return static_cast<int>(at - row) + std::countr_zero(differ) / laneBits;
+      }
+      x = static_cast<int>(at - row);
+    }
+    if constexpr (kPLATUnalignedMoves) {
+      // The rest in the row's word that ends at end, its lanes before x shifted out.
+      if (x < end && end >= lanes) {
+        const int shift = (x - (end - lanes)) * laneBits;
+        const std::uintptr_t differ = k.Differ(_CELLLoad(row + (end - lanes))) >> shift;
+        return differ != 0 ? x + std::countr_zero(differ) / laneBits : end;
+      }
+    }
+  }
+  for (; x < end; x++)
+    if (!k.Transparent(row + x)) return x;
+  return x;
+}
+
+// The first column from x on (before end) whose pixel is transparent, end
+// when there is none; the pixels before it are copied to *out, which moves
+// past them (and may be written up to a word beyond).
+template <typename P, bool Masked>
+static inline int _CELLTake(const _CELLKey<P, Masked> &k, const P *row, int x, int end, P **out) {
+  P *to = *out;
+  if constexpr (kCELLLanes<P>) {
+    constexpr int lanes = kCELLLaneCount<P>, laneBits = 8 * sizeof(P);
+    constexpr std::uintptr_t ones = kCELLLaneOnes(sizeof(P)), tops = ones << (laneBits - 1);
+    // The lowest lane of 0 is the lowest with its top bit set here (a
+    // borrow only starts at a lane of 0).
+    auto zeroLanes = [](std::uintptr_t differ) { return (differ - ones) & ~differ & tops; };
+    if constexpr (!kPLATUnalignedMoves) {
+      for (; x < end && reinterpret_cast<std::uintptr_t>(row + x) % sizeof(_CELLLanes) != 0; x++) {
+        if (k.Transparent(row + x)) {
+          *out = to;
+          return x;
+        }
+        *to++ = row[x];
+      }
+    }
+    if (end - x >= lanes) {
+      const P *at = row + x;
+      for (const P *const last = row + (end - lanes); at <= last; at += lanes) {
+        const std::uintptr_t word = _CELLLoad(at);
+        _CELLStore(to, word);
+        const std::uintptr_t found = zeroLanes(k.Differ(word));
+        if (found != 0) {
+          const int taken = std::countr_zero(found) / laneBits;
+          *out = to + taken;
+          return static_cast<int>(at - row) + taken;
+        }
+        to += lanes;
+      }
+      x = static_cast<int>(at - row);
+    }
+    if constexpr (kPLATUnalignedMoves) {
+      // As in _CELLSkip; the lanes shifted in past end count as transparent.
+      if (x < end && end >= lanes) {
+        const int shift = (x - (end - lanes)) * laneBits;
+        const std::uintptr_t word = _CELLLoad(row + (end - lanes));
+        _CELLStore(to, word >> shift);
+        const int taken = std::countr_zero(zeroLanes(k.Differ(word) >> shift)) / laneBits;
+        *out = to + taken;
+        return x + taken;
+      }
+    }
+  }
+  for (; x < end && !k.Transparent(row + x); x++) *to++ = row[x];
+  *out = to;
+  return x;
+}
+
+// Scratch of one CELLMake, grown to the largest cell's need: each row's
+// first run and first pixel, the runs, and the pixels shown.
+static std::unique_ptr<Uint32[]> _Scratch;
+static size_t _ScratchWords = 0;
+
+// Copies shorter than a string move of x86's memcpy, which callgrind counts
+// byte by byte.
+constexpr size_t kCELLLongestCopy = 2048;
+
+template <typename P, bool Masked>
+static Uint32 *_CELLEncodeKeyed(const _CELLKey<P, Masked> &k, const Uint8 *pixels, int pitch, int w, int h) {
+  // A row has at most a run for every second pixel, one more for each cut
+  // at the longest run, or its one empty run.
+  const size_t rowRuns = static_cast<size_t>(w) / 2 + static_cast<size_t>(w) / CELL_LONGEST + 2;
+  const size_t pixelWords = (static_cast<size_t>(w) * h * sizeof(P) + sizeof(_CELLLanes) + 3) / 4;
+  const size_t need = 2 * static_cast<size_t>(h) + rowRuns * h + pixelWords;
+  if (need > _ScratchWords) {
+    _Scratch.reset(new Uint32[need]);
+    _ScratchWords = need;
+  }
+  Uint32 *const rows = _Scratch.get();
+  Uint32 *const runs = rows + 2 * h;
+  P *const shown = reinterpret_cast<P *>(runs + rowRuns * h);
+  Uint32 *run = runs;
+  P *out = shown;
   for (int y = 0; y < h; y++) {
     const P *row = reinterpret_cast<const P *>(pixels + y * pitch);
-    rows[y] = static_cast<Uint32>(runs.size());
-    rows[h + y] = static_cast<Uint32>(shown.size() / sizeof(P));
-    const size_t first = runs.size();
+    rows[y] = static_cast<Uint32>(run - runs);
+    rows[h + y] = static_cast<Uint32>(out - shown);
+    Uint32 *const first = run;
     int x = 0;
     for (;;) {
-      while (x < w && (_CELLValue(row + x) & opaque) == key) x++;
+      x = _CELLSkip(k, row, x, w);
       if (x == w) break;
       const int start = x;
       const int limit = w - start > CELL_LONGEST ? start + CELL_LONGEST : w;
-      while (x < limit && (_CELLValue(row + x) & opaque) != key) x++;
-      runs.push_back(static_cast<Uint32>(start) << 16 | static_cast<Uint32>(x - start));
-      const Uint8 *from = reinterpret_cast<const Uint8 *>(row + start);
-      shown.insert(shown.end(), from, from + (x - start) * sizeof(P));
+      x = _CELLTake(k, row, x, limit, &out);
+      *run++ = static_cast<Uint32>(start) << 16 | static_cast<Uint32>(x - start);
     }
-    if (runs.size() == first) runs.push_back(0);
-    runs.back() |= CELL_LAST;
+    if (run == first) *run++ = 0;
+    run[-1] |= CELL_LAST;
   }
-  const size_t head = 1 + rows.size();
-  const size_t start = head + runs.size();
-  block->assign(start + (shown.size() + 3) / 4, 0);
-  (*block)[0] = static_cast<Uint32>(start);
+  const size_t count = static_cast<size_t>(run - runs);
+  const size_t bytes = static_cast<size_t>(out - shown) * sizeof(P);
+  const size_t head = 1 + 2 * static_cast<size_t>(h);
+  const size_t start = head + count;
+  const size_t words = start + (bytes + 3) / 4;
+  Uint32 *block = new Uint32[words];
+  block[0] = static_cast<Uint32>(start);
   for (int y = 0; y < h; y++) {
-    (*block)[1 + y] = static_cast<Uint32>(head + rows[y]);
-    (*block)[1 + h + y] = rows[h + y];
+    block[1 + y] = static_cast<Uint32>(head + rows[y]);
+    block[1 + h + y] = rows[h + y];
   }
-  std::memcpy(block->data() + head, runs.data(), runs.size() * sizeof(Uint32));
-  std::memcpy(block->data() + start, shown.data(), shown.size());
+  std::memcpy(block + head, runs, count * sizeof(Uint32));
+  // The last word's bytes past the pixels are 0 whatever their number.
+  if (words > start) block[words - 1] = 0;
+  Uint8 *to = reinterpret_cast<Uint8 *>(block + start);
+  const Uint8 *from = reinterpret_cast<const Uint8 *>(shown);
+  for (size_t done = 0; done < bytes; done += kCELLLongestCopy)
+    std::memcpy(to + done, from + done, bytes - done < kCELLLongestCopy ? bytes - done : kCELLLongestCopy);
+  return block;
+}
+
+// Encodes w x h pixels (rows pitch bytes apart) into a new block: when keyed,
+// a pixel is transparent when it is the key, as SDL decides it for its runs.
+template <typename P>
+static Uint32 *_CELLEncodeRuns(const Uint8 *pixels, int pitch, int w, int h, const SDL_PixelFormat *format,
+                               int keyed, Uint32 colorkey) {
+  Uint32 opaque = keyed ? ~format->Amask : 0;
+  Uint32 key = keyed ? colorkey & opaque : 1;
+  const Uint32 bits = sizeof(P) == 4 ? ~Uint32{0} : (Uint32{1} << (8 * sizeof(P))) - 1;
+  // No pixel value is a key wider than the pixels; unkeyed, none masked to
+  // 0 is 1.
+  if ((key & ~bits) != 0) {
+    opaque = 0;
+    key = 1;
+  }
+  std::uintptr_t ones = 0;
+  if constexpr (kCELLLanes<P>) ones = kCELLLaneOnes(sizeof(P));
+  if ((opaque & bits) == bits)
+    return _CELLEncodeKeyed(_CELLKey<P, false>{opaque, key, 0, key * ones}, pixels, pitch, w, h);
+  const _CELLKey<P, true> masked{opaque, key, (opaque & bits) * ones, key * ones};
+  return _CELLEncodeKeyed(masked, pixels, pitch, w, h);
 }
 
 // The nearest tree height; the first one wins a tie.
@@ -184,11 +359,15 @@ static int _CELLSearchTree(int size) {
   return found;
 }
 
-// Copies the part of the sheet a blit from it would draw: the rectangle
-// clipped to the sheet's right and bottom, in the sheet's format and, when
-// the sheet is keyed, keyed with its key (Glo.transparent). A cell that
-// starts outside the sheet, or has nothing inside it, keeps no copy and is
-// drawn from the sheet; so is one whose copy cannot be made.
+// Makes the copy of the part of the sheet a blit from it would draw: the
+// rectangle clipped to the sheet's right and bottom, in the sheet's format
+// and, when the sheet is keyed, keyed with its key (Glo.transparent). A cell
+// that starts outside the sheet, or has nothing inside it, keeps no copy and
+// is drawn from the sheet; so is one whose copy cannot be made.
+//
+// The copy's pixels are the sheet's own (which outlives the cells): SDL reads
+// them only to run-length encode the copy, at its first blit or at start-up
+// where our runs do not draw, and keeps them, since it did not allocate them.
 static void _CELLCopy(CELL *cell) {
   const SDL_Rect &rect = cell->rect;
   SDL_Surface *sheet = Glo.sprites;
@@ -198,40 +377,32 @@ static void _CELLCopy(CELL *cell) {
   if (w <= 0 || h <= 0) return;
 
   SDL_PixelFormat *format = sheet->format;
-  SDL_Surface *copy = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, format->BitsPerPixel, format->Rmask,
-                                           format->Gmask, format->Bmask, format->Amask);
+  const int bytes = format->BytesPerPixel;
+  Uint8 *from = static_cast<Uint8 *>(sheet->pixels) + rect.y * sheet->pitch + rect.x * bytes;
+  SDL_Surface *copy = SDL_CreateRGBSurfaceFrom(from, w, h, format->BitsPerPixel, sheet->pitch, format->Rmask,
+                                               format->Gmask, format->Bmask, format->Amask);
   if (copy == nullptr) return;
   if (format->palette != nullptr) SDL_SetColors(copy, format->palette->colors, 0, format->palette->ncolors);
-  // A software surface always locks; CELLMake holds the sheet's lock.
-  SDL_LockSurface(copy);
-  const int bytes = format->BytesPerPixel;
-  const Uint8 *from = static_cast<const Uint8 *>(sheet->pixels) + rect.y * sheet->pitch + rect.x * bytes;
-  Uint8 *to = static_cast<Uint8 *>(copy->pixels);
-  for (int row = 0; row < h; row++) std::memcpy(to + row * copy->pitch, from + row * sheet->pitch, w * bytes);
   const int keyed = (sheet->flags & SDL_SRCCOLORKEY) != 0;
-  if (_RunsTarget == nullptr) {
-    SDL_UnlockSurface(copy);
-    if (keyed) SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, Glo.transparent);
-    cell->copy = copy;
-    return;
+  if (_RunsTarget != nullptr) {
+    Uint32 *block = nullptr;
+    switch (bytes) {
+      case 1:
+        block = _CELLEncodeRuns<Uint8>(from, sheet->pitch, w, h, format, keyed, Glo.transparent);
+        break;
+      case 2:
+        block = _CELLEncodeRuns<Uint16>(from, sheet->pitch, w, h, format, keyed, Glo.transparent);
+        break;
+      case 3:
+        block = _CELLEncodeRuns<_CELLPixel3>(from, sheet->pitch, w, h, format, keyed, Glo.transparent);
+        break;
+      default:
+        block = _CELLEncodeRuns<Uint32>(from, sheet->pitch, w, h, format, keyed, Glo.transparent);
+        break;
+    }
+    _Blocks[_BlockCount++].reset(block);
+    cell->runs = block;
   }
-  std::vector<Uint32> &block = _Blocks[_BlockCount++];
-  switch (bytes) {
-    case 1:
-      _CELLEncodeRuns<Uint8>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
-      break;
-    case 2:
-      _CELLEncodeRuns<Uint16>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
-      break;
-    case 3:
-      _CELLEncodeRuns<_CELLPixel3>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
-      break;
-    default:
-      _CELLEncodeRuns<Uint32>(&block, to, copy->pitch, w, h, copy->format, keyed, Glo.transparent);
-      break;
-  }
-  cell->runs = block.data();
-  SDL_UnlockSurface(copy);
   if (keyed) SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, Glo.transparent);
   cell->copy = copy;
 }
@@ -285,7 +456,7 @@ void CELLFree(void) {
     cell.copy = nullptr;
     cell.runs = nullptr;
   };
-  for (std::vector<Uint32> &block : _Blocks) std::vector<Uint32>().swap(block);
+  for (std::unique_ptr<Uint32[]> &block : _Blocks) block.reset();
   _BlockCount = 0;
   _RunsTarget = nullptr;
   _RunsFormat = nullptr;
@@ -335,6 +506,8 @@ void CELLMake(void) {
     for (CELL &cell : kind) _CELLCopy(&cell);
   for (CELL &cell : _Digits) _CELLCopy(&cell);
   SDL_UnlockSurface(Glo.sprites);
+  _Scratch.reset();
+  _ScratchWords = 0;
   // Our runs draw the copies onto the drawing surface; onto any other,
   // SDL draws them by its own.
   if (_RunsTarget == nullptr) _CELLEncode();

@@ -80,6 +80,8 @@ void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
     SDL_FillRect(surface, rect, colour);
     return;
   }
+  SDL_Rect whole = surface->clip_rect;
+  if (rect == nullptr) rect = &whole;
   const SDL_Rect &clip = surface->clip_rect;
   int left = rect->x > clip.x ? rect->x : clip.x;
   int right = rect->x + rect->w < clip.x + clip.w ? rect->x + rect->w : clip.x + clip.w;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "cells.h"
+#include "draw.h"
 #include "font.h"
 #include "platform.h"
 #include "sprites.h"
@@ -178,7 +179,7 @@ void GLOInitialise(int argc, char **argv) {
   SDL_Surface *sheet = Glo.sprites;
   Glo.transparent = PLATKeyColour(sheet);
   SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, Glo.transparent);
-  SDL_FillRect(sheet, nullptr, Glo.transparent);
+  DRAWFillRect(sheet, nullptr, Glo.transparent);
 
   Glo.score = 0;
   Glo.highScore = 1000;
