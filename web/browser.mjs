@@ -26,19 +26,22 @@ export async function openBrowser() {
   };
 }
 
-// Resolves with { page, url, newPage(viewport), stopServer(), close() }; the
-// first page is 1000 x 600, newPage opens another in the same browser with
-// the viewport given (e.g. a touch screen), and stopServer takes the network
-// away from all of them. The page is served on the port PORT names, or on a
-// free one.
+// Resolves with { page, url, served, newPage(viewport), stopServer(), close() };
+// the first page is 1000 x 600, served lists the paths the server has been
+// asked for, newPage opens another in the same browser with the viewport
+// given (e.g. a touch screen), and stopServer takes the network away from
+// all of them. The page is served on the port PORT names, or on a free one.
 export async function openPage(folder, port = Number(process.env.PORT || 0)) {
   const server = await serve(folder, port);
+  const served = [];
+  server.on('request', (request) => served.push(new URL(request.url, 'http://x').pathname));
   const { browser, close } = await openBrowser();
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 600 });
   return {
     page,
     url: `http://127.0.0.1:${server.address().port}/`,
+    served,
     async newPage(viewport) {
       const another = await browser.newPage();
       await another.setViewport(viewport);

@@ -100,5 +100,10 @@
   }
 
   drawTable();
-  window.requestAnimationFrame(poll);
+  // The browser's first look at its gamepads starts its gamepad service,
+  // which would hold the title back: the first look comes in the frame after
+  // the title's.
+  document.addEventListener('gameshown', function () {
+    window.requestAnimationFrame(function () { setTimeout(function () { window.requestAnimationFrame(poll); }, 0); });
+  });
 })();

@@ -50,13 +50,27 @@
   fit();
   window.focus();  // the game's keys work without a click first
 
-  // The game's WebAssembly compiles while the browser is still fetching and
-  // reading the larger script that starts it (thornwhirl.js).
-  var wasm = fetch('thornwhirl.wasm', { credentials: 'same-origin' });
+  // Everything the game is made of is fetched at once (index.html preloads
+  // it): the WebAssembly compiles as it streams in, and the game's script
+  // (thornwhirl.js) runs once its sounds are in and the page's other scripts
+  // have set their hooks, so that the parser never waits for it.
+  function fetchEarly(file) {
+    return fetch(file, { credentials: 'same-origin' }).then(function (response) {
+      if (!response.ok) throw new Error(file + ': ' + response.status);
+      return response;
+    });
+  }
+  var wasm = fetchEarly('thornwhirl.wasm');
   var compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(wasm) : Promise.reject())
     .catch(function () {  // served as another type than application/wasm
       return wasm.then(function (response) { return response.clone().arrayBuffer(); }).then(WebAssembly.compile);
     });
+  var sounds = fetchEarly('thornwhirl.data').then(function (response) { return response.arrayBuffer(); });
+  var parsed = new Promise(function (done) {
+    if (document.readyState !== 'loading') done();
+    else document.addEventListener('DOMContentLoaded', done);
+  });
+  var soundData = null;
 
   window.Module = {
     canvas: canvas,
@@ -72,6 +86,13 @@
     // The sounds are decoded and played through the page's AudioContext,
     // not as <audio> elements.
     noAudioDecoding: true,
+    // The runtime asks for its packed files (the sounds) as its script runs,
+    // and has them then.
+    getPreloadedPackage: function () {
+      var data = soundData;
+      soundData = null;
+      return data;
+    },
     onGameShown: function () {
       loading.hidden = true;
       fit();  // the game may have chosen another screen size
@@ -84,4 +105,18 @@
       loading.textContent = 'The game could not start: see the browser console.';
     }
   };
+
+  Promise.all([sounds, parsed]).then(function (ready) {
+    soundData = ready[0];
+    var script = document.createElement('script');
+    script.src = 'thornwhirl.js';
+    script.onerror = function () {
+      console.error('The game could not start: thornwhirl.js did not load');
+      window.Module.onAbort();
+    };
+    document.body.appendChild(script);
+  }, function (error) {
+    console.error('The game could not start: ' + error);
+    window.Module.onAbort();
+  });
 })();

@@ -1,10 +1,13 @@
 // The page's service worker: everything the game needs is kept in a cache
 // when the page is first visited, so it loads and plays with the network off.
-// The network comes first while it answers, so a new build is never mixed
-// with an old one; the cache answers when it does not.
+// Each build's files are kept under a cache of their own, named by a hash
+// of them that the build writes below: the cache answers first, so a visit
+// after the first fetches nothing, and a new build (a new sw.js) is kept
+// whole beside the old one before it replaces it, so the two never mix.
 'use strict';
 
-var CACHE = 'thornwhirl';
+var BUILD = '@THORNWHIRL_BUILD@';
+var CACHE = 'thornwhirl-' + BUILD;
 // Every file the page loads. A file missing here is missing offline:
 // web/test.mjs reloads the page offline to catch it.
 var FILES = ['./', 'page.css', 'page.js', 'sound.js', 'buttons.js', 'touch.js', 'padmeaning.js', 'gamepad.js',
@@ -25,8 +28,14 @@ self.addEventListener('install', function (event) {
   }).then(function () { return self.skipWaiting(); }));
 });
 
+// The build before goes once this one is whole (a page still loading from it
+// reloads: offline.js).
 self.addEventListener('activate', function (event) {
-  event.waitUntil(self.clients.claim());
+  event.waitUntil(caches.keys().then(function (names) {
+    return Promise.all(names.filter(function (name) {
+      return (name === 'thornwhirl' || name.startsWith('thornwhirl-')) && name !== CACHE;
+    }).map(function (name) { return caches.delete(name); }));
+  }).then(function () { return self.clients.claim(); }));
 });
 
 self.addEventListener('fetch', function (event) {
@@ -35,19 +44,22 @@ self.addEventListener('fetch', function (event) {
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
   // The board's answers (board.js) change by the second: never kept.
   if (url.pathname.startsWith(new URL('api/', self.location).pathname)) return;
-  event.respondWith(fetch(request).then(function (response) {
-    if (response.ok) {
-      var copy = response.clone();
-      // Under the address without its query, so ?touch=1 finds the page offline too.
-      var key = request.mode === 'navigate' ? new URL('./', self.location).href : request;
-      event.waitUntil(caches.open(CACHE).then(function (cache) { return cache.put(key, copy); }));
-    }
-    return response;
-  }, function (failure) {
-    return caches.match(request, { ignoreSearch: request.mode === 'navigate' }).then(function (cached) {
+  // The page under the address without its query, so ?touch=1 finds it too.
+  var page = new URL('./', self.location);
+  var navigate = request.mode === 'navigate';
+  if (navigate && url.pathname !== page.pathname && url.pathname !== page.pathname + 'index.html') return;
+  var key = navigate ? page.href : request;
+  event.respondWith(caches.open(CACHE).then(function (cache) {
+    return cache.match(key).then(function (cached) {
       if (cached) return cached;
-      if (request.mode === 'navigate') return caches.match('./');
-      throw failure;
+      // Not one of the build's files (the larger icon): kept once fetched.
+      return fetch(request).then(function (response) {
+        if (response.ok && !navigate) {
+          var copy = response.clone();
+          event.waitUntil(cache.put(request, copy));
+        }
+        return response;
+      });
     });
   }));
 });

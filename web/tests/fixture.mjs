@@ -14,7 +14,7 @@ import { openPage } from '../browser.mjs';
 
 export const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 // web/test.mjs says which build to look at; build-web by default.
-const folder = resolve(process.env.THORNWHIRL_WEB_BUILD || join(source, 'build-web'));
+export const folder = resolve(process.env.THORNWHIRL_WEB_BUILD || join(source, 'build-web'));
 
 // How long the first picture may take before a test calls the page hung. Its
 // usual time is a figure to read, not to assert: it moves with the machine's load.
@@ -66,9 +66,10 @@ async function watch(target) {
   });
 }
 
-export function useBrowser(then) {
+// The page is the build's (web/test.mjs names it) unless another folder is given.
+export function useBrowser(then, served = folder) {
   before(async () => {
-    browser = await openPage(folder);
+    browser = await openPage(served);
     page = browser.page;
     await watch(page);
     if (then) await then();

@@ -1,5 +1,5 @@
 // A first visit, in a browser with nothing stored: the page can be installed
-// with its icons, and after it plays offline.
+// with its icons, a second visit fetches nothing, and after it plays offline.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { assertDayLevel, browser, page, screen, sleep, tap, useBrowser, waitForTitle } from './fixture.mjs';
@@ -28,6 +28,15 @@ test('a first visit: the page can be added to a home screen, full screen and lan
   assert.equal(manifest.orientation, 'landscape');
   assert.deepEqual(manifest.decoded, manifest.icons.map((icon) => icon.sizes));
   assert.deepEqual(manifest.decoded, ['192x192', '512x512']);
+});
+
+test('a second visit is answered by the kept files: the server is asked for the worker alone', async () => {
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 5000 });
+  browser.served.length = 0;
+  await page.reload();
+  await waitForTitle();
+  // The browser looks for a new build: the worker's own script, nothing else.
+  assert.deepEqual(browser.served.filter((path) => path !== '/sw.js'), []);
 });
 
 test('offline after one visit: a reload still reaches the title and plays', async () => {
