@@ -320,11 +320,13 @@ static TREESHADES *_SPRShades(int red, int green, int blue) {
 // last on a pixel is the last x on its column with the last y on its row.
 template <int kBytes, bool kClip>
 static void _SPRUprightRect(const _SPRVIEW &view, TREESHADES *shades, int x, int y, int w, int h) {
-  std::vector<_SPRLAST> columns, rows;
+  // Kept from shape to shape: no heap calls once they have grown.
+  static std::vector<_SPRLAST> columns, rows;
+  static std::vector<Uint32> colours;
+  colours.clear();
   _SPRLasts(columns, x, w, view.step, view.width);
   _SPRLasts(rows, y, h, view.step, view.height);
   const bool wide = w > h;
-  std::vector<Uint32> colours;
   for (const _SPRLAST &last : wide ? rows : columns) {
     colours.push_back(wide ? TREEShade(shades, last.offset - h / 3, (2 * h) / 3)
                            : TREEShade(shades, last.offset - (2 * w) / 3, (2 * w) / 3));
@@ -346,7 +348,8 @@ static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, in
     const int step = view.step;
     if (h <= 0) return;
     const int lastJ = _SPRLastOffset(h, step);
-    std::vector<Uint32> rowShade;
+    static std::vector<Uint32> rowShade;  // kept from shape to shape, as its room
+    rowShade.clear();
     if (w > h) {
       for (int j = 0; j < h; j += step) rowShade.push_back(TREEShade(shades, j - h / 3, (2 * h) / 3));
     }
@@ -373,12 +376,21 @@ static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, in
 // highlight distance across is b. The highlight's horizontal offset is
 // ry / 3 on purpose: the distance is measured on the vertical radius' scale.
 struct _SPRBALL {
-  TREESHADES *shades;
+  const Uint32 *colour;  // by level, every level mapped
   int rx, ry;
+  unsigned range;  // 2 ry, the distance over which the ball darkens
 };
+static inline _SPRBALL _SPRBallOf(TREESHADES *shades, int rx, int ry) {
+  TREEMapShades(shades);
+  return {shades->colour, rx, ry, static_cast<unsigned>(2 * ry)};
+}
 static inline Uint32 _SPRBallShade(const _SPRBALL &ball, int i, int b) {
   const int a = ((i - ball.ry / 3) * ball.ry) / ball.rx;
-  return TREEShade(ball.shades, TREESqrt(a * a + b * b), 2 * ball.ry);
+  // TREELevel for this case: a whole square root of an int is below 2^16,
+  // so it has no sign and its 70 times fit 32 bits, and the range 2 ry is
+  // at least 2 (a ball has rows only for ry > 0).
+  const unsigned shade = static_cast<unsigned>(TREESqrt(a * a + b * b)) * 70 / ball.range + 30;
+  return ball.colour[shade > 100 ? 0 : 100 - shade];
 }
 
 // The ellipse's half width on the row j (the first sample's offset is -half).
@@ -408,7 +420,7 @@ static inline _SPRRUN _SPRBetween(long long from, long long step, long long coun
 template <int kBytes, bool kClip>
 static void _SPRUprightEllipse(const _SPRVIEW &view, TREESHADES *shades, int cx, int cy, int rx, int ry) {
   const int step = view.step;
-  const _SPRBALL ball{shades, rx, ry};
+  const _SPRBALL ball = _SPRBallOf(shades, rx, ry);
   struct ROW {
     int j, half, down;
     _SPRRUN lands;          // the samples k landing in the model square
@@ -418,7 +430,8 @@ static void _SPRUprightEllipse(const _SPRVIEW &view, TREESHADES *shades, int cx,
   auto column = [&](long long x) {
     return static_cast<int>(static_cast<unsigned>((x + 1024) * view.width) / 2048u);
   };
-  std::vector<ROW> rows;
+  static std::vector<ROW> rows;  // kept from ball to ball, as its room
+  rows.clear();
   for (int j = -ry; j < ry; j += step) {
     ROW row{j, _SPRHalf(j, rx, ry), 0, {0, -1}, 0, -1, 0, -1};
     const int y = cy + j;
@@ -497,7 +510,7 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
     _SPRUprightEllipse<kBytes, kClip>(view, shades, cx, cy, rx, ry);
   } else {
     const int step = view.step;
-    const _SPRBALL ball{shades, rx, ry};
+    const _SPRBALL ball = _SPRBallOf(shades, rx, ry);
     for (int j = -ry; j < ry; j += step) {
       const int half = _SPRHalf(j, rx, ry);
       if (half <= 0) continue;

@@ -30,6 +30,12 @@ Uint32 TREEMapShade(TREESHADES *shades, int level) {
   return shades->colour[level];
 }
 
+void TREEMapShades(TREESHADES *shades) {
+  for (int level = 0; level <= 70; level++) {
+    if (!shades->known[level]) TREEMapShade(shades, level);
+  }
+}
+
 // Stores colour into count pixels, one pitch apart: four a pass, so that
 // the loop's own count and branch are shared by four pixels.
 template <int kBytes>
