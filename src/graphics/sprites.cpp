@@ -73,6 +73,9 @@ struct _SPRVIEW {
   int step;
   TREEPIXELS to;
   Uint8 *origin;  // the cell's top left pixel, when every sample lands inside the clip rectangle
+  // The same pixel when at least the cell itself lies inside it: samples
+  // that turn to within 1023 units land in the cell, short of the pixel beyond.
+  Uint8 *inner;
 };
 
 // The rotation in integers: cos and sin rounded to multiples of 2^-30 (so
@@ -86,7 +89,7 @@ static inline _SPRVIEW _SPRView(long long left, long long top, long long right, 
   const double scale = static_cast<double>(1LL << kFixedBits);
   _SPRVIEW view{_Cos,  _Sin,  static_cast<int>(std::llround(_Cos * scale)),
                 static_cast<int>(std::llround(_Sin * scale)), false, _Rect->x, _Rect->y,
-                _Rect->w, _Rect->h, _Step, TREEPixelsOf(_Surface), nullptr};
+                _Rect->w, _Rect->h, _Step, TREEPixelsOf(_Surface), nullptr, nullptr};
   view.fixed = left >= -kFixedReach && top >= -kFixedReach && right <= kFixedReach && bottom <= kFixedReach;
   // Samples land from the cell's top left corner to one pixel beyond its
   // bottom right one.
@@ -95,6 +98,12 @@ static inline _SPRVIEW _SPRView(long long left, long long top, long long right, 
       view.top + view.height < to.top + to.height && view.left + view.width <= 32767 &&
       view.top + view.height <= 32767) {
     view.origin = to.pixels + view.top * to.pitch + view.left * to.bytes;
+  }
+  if (view.origin != nullptr ||
+      (view.width > 0 && view.height > 0 && view.left >= to.left && view.top >= to.top &&
+       view.left + view.width <= to.left + to.width && view.top + view.height <= to.top + to.height &&
+       view.left + view.width <= 32767 && view.top + view.height <= 32767)) {
+    view.inner = to.pixels + view.top * to.pitch + view.left * to.bytes;
   }
   return view;
 }
@@ -194,8 +203,8 @@ static inline _SPRPLACE _SPRLand(const _SPRVIEW &view, int x, int y, Product cos
 }
 
 // Fills the pixel a sample landed on (a pixel off the surface is dropped).
-// Compiled for one pixel width, and for cells whose samples all land inside
-// the clip rectangle (kClip false: view.origin is set) or not.
+// Compiled for one pixel width, and for samples that all land inside the
+// clip rectangle (kClip false: view.inner is set) or not.
 template <int kBytes, bool kClip>
 static inline void _SPRFill(const _SPRVIEW &view, _SPRPLACE at, Uint32 colour) {
   if (!at.lands) return;
@@ -203,7 +212,7 @@ static inline void _SPRFill(const _SPRVIEW &view, _SPRPLACE at, Uint32 colour) {
     TREEPlot<kBytes>(view.to, static_cast<Sint16>(view.left + at.across), static_cast<Sint16>(view.top + at.down),
                      colour);
   } else {
-    TREEStorePixel(view.origin + at.down * view.to.pitch + at.across * kBytes, kBytes, colour);
+    TREEStorePixel(view.inner + at.down * view.to.pitch + at.across * kBytes, kBytes, colour);
   }
 }
 
@@ -356,17 +365,19 @@ static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, in
     for (int i = 0; i < w; i += step) {
       const _SPRPRODUCT cosX = _SPRCosTimes(view, x + i), sinX = _SPRSinTimes(view, x + i);
       const Uint32 columnShade = w > h ? 0 : TREEShade(shades, i - (2 * w) / 3, (2 * w) / 3);
-      auto column = [&]<bool kInside>() {
+      auto column = [&]<bool kInside, bool kClipped>() {
         const Uint32 *colour = rowShade.data();
         for (int j = 0; j < h; j += step) {
-          _SPRPlotAt<kBytes, kClip, false, kInside>(view, x + i, y + j, cosX, sinX, _SPRCosTimes(view, y + j),
-                                                    _SPRSinTimes(view, y + j), w > h ? *colour++ : columnShade);
+          _SPRPlotAt<kBytes, kClipped, false, kInside>(view, x + i, y + j, cosX, sinX, _SPRCosTimes(view, y + j),
+                                                       _SPRSinTimes(view, y + j), w > h ? *colour++ : columnShade);
         }
       };
-      if (_SPRInside(view, x + i, y, x + i, y + lastJ)) {
-        column.template operator()<true>();
+      if (!_SPRInside(view, x + i, y, x + i, y + lastJ)) {
+        column.template operator()<false, kClip>();
+      } else if (view.inner != nullptr) {
+        column.template operator()<true, false>();
       } else {
-        column.template operator()<false>();
+        column.template operator()<true, true>();
       }
     }
   }
@@ -516,7 +527,7 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
       if (half <= 0) continue;
       const _SPRPRODUCT cosY = _SPRCosTimes(view, cy + j), sinY = _SPRSinTimes(view, cy + j);
       const int b = j + ry / 3;
-      auto row = [&]<bool kInside>() {
+      auto row = [&]<bool kInside, bool kClipped>() {
         _SPRPLACE pending{0, 0, false};
         int pendingI = 0;
         for (int i = -half; i < half; i += step) {
@@ -524,17 +535,19 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
                                                         _SPRSinTimes(view, cx + i), cosY, sinY);
           if (!kInside && !at.lands) continue;
           if (pending.lands && !(at == pending)) {
-            _SPRFill<kBytes, kClip>(view, pending, _SPRBallShade(ball, pendingI, b));
+            _SPRFill<kBytes, kClipped>(view, pending, _SPRBallShade(ball, pendingI, b));
           }
           pending = at;
           pendingI = i;
         }
-        if (pending.lands) _SPRFill<kBytes, kClip>(view, pending, _SPRBallShade(ball, pendingI, b));
+        if (pending.lands) _SPRFill<kBytes, kClipped>(view, pending, _SPRBallShade(ball, pendingI, b));
       };
-      if (_SPRInside(view, cx - half, cy + j, cx - half + _SPRLastOffset(2 * half, step), cy + j)) {
-        row.template operator()<true>();
+      if (!_SPRInside(view, cx - half, cy + j, cx - half + _SPRLastOffset(2 * half, step), cy + j)) {
+        row.template operator()<false, kClip>();
+      } else if (view.inner != nullptr) {
+        row.template operator()<true, false>();
       } else {
-        row.template operator()<false>();
+        row.template operator()<true, true>();
       }
     }
   }
