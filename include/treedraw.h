@@ -23,6 +23,7 @@ struct TREESHADES {
 };
 void TREEShadesOf(TREESHADES *shades, SDL_Surface *target, int red, int green, int blue);
 Uint32 TREEMapShade(TREESHADES *shades, int level);  // maps and keeps one level
+void TREEMapShades(TREESHADES *shades);  // maps every level not yet kept
 
 // Brightness in percent: 70 at the highlight, 0 one range away and beyond.
 inline int TREELevel(int offset, int range) {

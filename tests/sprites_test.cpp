@@ -1,7 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -147,6 +149,165 @@ TEST(SpritesTest, WholePartOfAFixedValueLeavesNearIntegersUnsettled) {
     SCOPED_TRACE(c.fixed);
     EXPECT_EQ(painter::_SPRWhole(c.fixed), c.whole);
   }
+}
+
+// The painter's rule as plainly as it reads, sample by sample: every sample
+// shaded, turned in doubles and filled through SDL, the last one on a pixel
+// winning. The painter leaves out samples whose pixel a later one fills and
+// tests that samples land; it must paint the very same pixels.
+namespace reference {
+
+struct Cell {
+  SDL_Surface *surface;
+  SDL_Rect rect;
+  int step;
+  double sine, cosine;
+};
+
+Cell SetDraw(SDL_Surface *surface, SDL_Rect rect, int angle) {
+  const int span = rect.w + rect.h;
+  const int step = span == 0 ? 0 : std::max(2048 / span, 1);
+  const double a = (static_cast<double>(angle) + static_cast<double>(angle)) * 3.14159 / 360.0;
+  return {surface, rect, step, std::sin(-a), std::cos(a)};
+}
+
+void Plot(const Cell &cell, int x, int y, Uint32 colour) {
+  const double cosX = cell.cosine * x, sinY = cell.sine * y, sinX = cell.sine * x, cosY = cell.cosine * y;
+  const int u = static_cast<int>(cosX - sinY), v = static_cast<int>(sinX + cosY);
+  if (u > 1024 || u < -1024 || v > 1024 || v < -1024) return;
+  SDL_Rect pixel{static_cast<Sint16>(cell.rect.x + ((u + 1024) * cell.rect.w) / 2048),
+                 static_cast<Sint16>(cell.rect.y + ((v + 1024) * cell.rect.h) / 2048), 1, 1};
+  SDL_FillRect(cell.surface, &pixel, colour);
+}
+
+void Rect(const Cell &cell, int x, int y, int w, int h, int red, int green, int blue) {
+  if (cell.step < 1) return;
+  for (int i = 0; i < w; i += cell.step) {
+    for (int j = 0; j < h; j += cell.step) {
+      const Uint32 colour = w > h ? TREEGetColour(cell.surface, j - h / 3, (2 * h) / 3, red, green, blue)
+                                  : TREEGetColour(cell.surface, i - (2 * w) / 3, (2 * w) / 3, red, green, blue);
+      Plot(cell, x + i, y + j, colour);
+    }
+  }
+}
+
+void Ellipse(const Cell &cell, int cx, int cy, int rx, int ry, int red, int green, int blue) {
+  if (cell.step < 1) return;
+  for (int j = -ry; j < ry; j += cell.step) {
+    int half = static_cast<int>(std::sqrt(static_cast<double>(ry * ry - j * j)));
+    half = (half * rx) / ry;
+    for (int i = -half; i < half; i += cell.step) {
+      const int a = ((i - ry / 3) * ry) / rx;
+      const int b = j + ry / 3;
+      const int d = static_cast<int>(std::sqrt(static_cast<double>(a * a + b * b)));
+      Plot(cell, cx + i, cy + j, TREEGetColour(cell.surface, d, 2 * ry, red, green, blue));
+    }
+  }
+}
+
+}  // namespace reference
+
+// One primitive of a picture: a rectangle (x, y, w, h) or an ellipse
+// (cx, cy, rx, ry), in the colour it is painted in.
+struct Shape {
+  bool ellipse;
+  int a, b, c, d;
+  int red, green, blue;
+};
+
+// Every primitive the game paints (the rider's wheels on both sides), and a
+// few that reach beyond the model square or are thin.
+const Shape kShapes[] = {
+    {false, -300, 0, 600, 1024, 192, 192, 192},   {false, -768, -128, 1536, 256, 192, 192, 192},
+    {true, -768, 0, 100, 100, 255, 255, 0},      {false, -868, 0, 200, 1024, 255, 255, 0},
+    {true, 768, 0, 100, 100, 255, 255, 0},       {false, 668, 0, 200, 1024, 255, 255, 0},
+    {true, 0, 0, 360, 360, 0, 0, 0},             {true, 0, 0, 340, 340, 255, 255, 255},
+    {true, 0, -700, 300, 300, 255, 255, 255},    {true, -400, -300, 200, 300, 255, 255, 255},
+    {true, 400, -300, 200, 300, 255, 255, 255},  {false, -400, -600, 800, 800, 255, 255, 255},
+    {false, -600, 200, 1200, 400, 255, 255, 0},  {true, -600, 400, 350, 350, 0, 0, 0},
+    {true, -600, 400, 320, 320, 255, 255, 0},    {true, -600, 400, 210, 210, 255, 0, 0},
+    {true, 600, 400, 350, 350, 0, 0, 0},         {true, 600, 400, 320, 320, 255, 255, 0},
+    {true, 600, 400, 210, 210, 255, 0, 0},       {true, -600, 0, 500, 500, 255, 0, 0},
+    {true, 600, 0, 500, 500, 255, 0, 0},         {true, 900, -900, 400, 250, 255, 128, 0},
+    {true, 0, 0, 1100, 700, 0, 128, 255},        {false, -1100, -20, 2300, 40, 255, 255, 255},
+    {false, 1000, -1100, 60, 2300, 128, 255, 128}, {true, 0, 0, 1024, 30, 255, 255, 255},
+    {true, 5, -3, 30, 20, 255, 255, 255},        {false, -10, -10, 25, 15, 255, 255, 255},
+};
+
+// One shape by the painter, kept out of line: inlined into the loops below,
+// the painter's every compiled case makes this file take minutes to compile.
+[[gnu::noinline]] void PainterShape(const Shape &shape) {
+  if (shape.ellipse) {
+    painter::_SPREllipse(shape.a, shape.b, shape.c, shape.d, shape.red, shape.green, shape.blue);
+  } else {
+    painter::_SPRRect(shape.a, shape.b, shape.c, shape.d, shape.red, shape.green, shape.blue);
+  }
+}
+
+// Each shape painted by the painter and by the reference into the same
+// cell, once in the middle of a surface and once in its bottom right corner
+// (samples land one pixel past the cell, off the surface there), at the
+// game's angles, over every cell size up to a bound, square and as wide as
+// the handlebars' cells, and a few flat and narrow ones.
+TEST(SpritesTest, ShortcutsPaintAsEverySampleWould) {
+#ifdef __SOFTFP__
+  const int kLargest = 14;  // doubles are library calls: a few sizes
+#else
+  const int kLargest = 40;
+#endif
+  std::vector<std::pair<int, int>> sizes;
+  for (int side = 1; side <= kLargest; side++) {
+    sizes.push_back({side, side});
+    sizes.push_back({(side * 4) / 3, side});
+  }
+  // Flat and narrow; the widest samples each model unit, two columns apart.
+  for (std::pair<int, int> size : {std::pair{90, 2}, {3, 70}, {2100, 3}}) sizes.push_back(size);
+#ifndef __SOFTFP__
+  // The handlebars' cell and one of many samples (the sheet's hashes hold
+  // the game's cells on every target).
+  for (std::pair<int, int> size : {std::pair{106, 80}, {300, 4}}) sizes.push_back(size);
+#endif
+  long long painted = 0;
+  for (const auto [w, h] : sizes) {
+    for (const bool corner : {false, true}) {
+      const int surfaceW = corner ? w : w + 6, surfaceH = corner ? h : h + 6;
+      const SDL_Rect cell{static_cast<Sint16>(corner ? 0 : 3), static_cast<Sint16>(corner ? 0 : 3),
+                          static_cast<Uint16>(w), static_cast<Uint16>(h)};
+      for (int angle : {0, 15, -15, 20, -20}) {
+        for (const Shape &shape : kShapes) {
+          // A cell that wide samples every model unit: small shapes only.
+          if (w > 2048 && std::max(shape.c, shape.d) > 40) continue;
+          SDL_Surface *got = NewSurface(surfaceW, surfaceH);
+          SDL_Surface *want = NewSurface(surfaceW, surfaceH);
+          SDL_Rect painterCell = cell;
+          painter::SPRSetDraw(got, &painterCell, angle);
+          const reference::Cell referenceCell = reference::SetDraw(want, cell, angle);
+          PainterShape(shape);
+          if (shape.ellipse) {
+            reference::Ellipse(referenceCell, shape.a, shape.b, shape.c, shape.d, shape.red, shape.green, shape.blue);
+          } else {
+            reference::Rect(referenceCell, shape.a, shape.b, shape.c, shape.d, shape.red, shape.green, shape.blue);
+          }
+          const Uint8 *gotPixels = static_cast<const Uint8 *>(got->pixels);
+          const Uint8 *wantPixels = static_cast<const Uint8 *>(want->pixels);
+          for (int y = 0; y < surfaceH; y++) {
+            if (std::memcmp(gotPixels + y * got->pitch, wantPixels + y * want->pitch, 4 * surfaceW) != 0) {
+              ADD_FAILURE() << (shape.ellipse ? "ellipse" : "rectangle") << " (" << shape.a << ", " << shape.b
+                            << ", " << shape.c << ", " << shape.d << ") at " << angle << " degrees in a " << w << " x "
+                            << h << " cell" << (corner ? " in the corner" : "") << " differs on row " << y;
+              break;
+            }
+          }
+          for (int y = 0; y < surfaceH; y++) {
+            for (int x = 0; x < surfaceW; x++) painted += !(harness::Pixel(want, x, y) == kBackground);
+          }
+          SDL_FreeSurface(got);
+          SDL_FreeSurface(want);
+        }
+      }
+    }
+  }
+  EXPECT_GT(painted, 20000);  // the comparisons saw pictures, not empty surfaces
 }
 
 TEST(SpritesTest, AnglesUseTheFiveDigitPi) {

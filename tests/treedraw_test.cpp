@@ -124,6 +124,52 @@ TEST_F(TreeDrawTest, PaintsTrunkThenCrownIntoEachCell) {
   SDL_FreeSurface(surface);
 }
 
+// The tree as its recipe reads, every column filled through SDL_FillRect
+// in full: the painter leaves out the trunk rows the crown paints over and
+// must come out the same on every cell, tall, square, flat, and hanging off
+// the surface's edges.
+TEST_F(TreeDrawTest, PaintsAsEveryColumnFilledInFull) {
+  auto reference = [](SDL_Surface *target, SDL_Rect cell) {
+    const int x = cell.x, y = cell.y, w = cell.w, h = cell.h, mid = w / 2;
+    auto column = [&](int at, int top, int height, Uint32 colour) {
+      if (height <= 0) return;
+      SDL_Rect rect{static_cast<Sint16>(at), static_cast<Sint16>(top), 1, static_cast<Uint16>(height)};
+      SDL_FillRect(target, &rect, colour);
+    };
+    const int r = w / 4 <= 1 ? 2 : w / 4;
+    for (int i = -r; i <= r; i++) {
+      const int k = r - static_cast<int>(std::sqrt(static_cast<double>(r * r - i * i)));
+      column(x + i + mid, y + mid, h - mid - k, TREEGetColour(target, i - r / 3, (3 * r) / 2, 182, 104, 44));
+    }
+    const int radius = w / 2 <= 1 ? 2 : w / 2;
+    for (int i = -radius; i <= radius; i++) {
+      const int k = radius - static_cast<int>(std::sqrt(static_cast<double>(radius * radius - i * i)));
+      column(x + i + mid, y + k, h / 2 - 2 * k, TREEGetColour(target, i - radius / 3, (3 * radius) / 2, 0, 255, 0));
+    }
+  };
+  int compared = 0;
+  for (int w = 1; w <= 24; w++) {
+    for (int h : {1, 3, w / 2, w, w + 3, 2 * w, 3 * w, 8 * w + 5}) {
+      for (const SDL_Rect cell : {SDL_Rect{6, 6, static_cast<Uint16>(w), static_cast<Uint16>(h)},
+                                  SDL_Rect{-3, static_cast<Sint16>(-h / 3), static_cast<Uint16>(w),
+                                           static_cast<Uint16>(h)}}) {
+        SCOPED_TRACE(testing::Message() << "cell (" << cell.x << ", " << cell.y << ", " << w << ", " << h << ")");
+        SDL_Surface *got = NewSurface(w + 12, h + 12);
+        SDL_Surface *want = NewSurface(w + 12, h + 12);
+        Glo.treeCount = 1;
+        Glo.treeRect[0] = cell;
+        TREEDraw(got);
+        reference(want, cell);
+        ExpectPicture(got, [&](int x, int y) { return harness::Pixel(want, x, y); });
+        compared++;
+        SDL_FreeSurface(got);
+        SDL_FreeSurface(want);
+      }
+    }
+  }
+  EXPECT_EQ(compared, 24 * 8 * 2);
+}
+
 TEST_F(TreeDrawTest, ColumnsWithNoHeightLeftAreNotPainted) {
   // Cell (10, 10, 8, 5): only the middle trunk column (height 1) and the
   // middle crown column (height 2) keep a positive height. The others come
