@@ -20,6 +20,7 @@ struct TREESHADES {
   int red, green, blue;
   Uint32 colour[71];  // by brightness level, 0 (black) to 70 (the highlight)
   bool known[71];
+  bool all;  // every level known: a ball's painter asks for them all, again and again
 };
 void TREEShadesOf(TREESHADES *shades, SDL_Surface *target, int red, int green, int blue);
 Uint32 TREEMapShade(TREESHADES *shades, int level);  // maps and keeps one level

@@ -87,8 +87,9 @@ static const int kFixedReach = 4096;
 // The shape within [left, right] x [top, bottom] in model units.
 static inline _SPRVIEW _SPRView(long long left, long long top, long long right, long long bottom) {
   const double scale = static_cast<double>(1LL << kFixedBits);
-  _SPRVIEW view{_Cos,  _Sin,  static_cast<int>(std::llround(_Cos * scale)),
-                static_cast<int>(std::llround(_Sin * scale)), false, _Rect->x, _Rect->y,
+  // The fixed-point factors are used only where doubles are library calls.
+  _SPRVIEW view{_Cos,  _Sin,  kTreeSoftFloat ? static_cast<int>(std::llround(_Cos * scale)) : 0,
+                kTreeSoftFloat ? static_cast<int>(std::llround(_Sin * scale)) : 0, false, _Rect->x, _Rect->y,
                 _Rect->w, _Rect->h, _Step, TREEPixelsOf(_Surface), nullptr, nullptr};
   view.fixed = left >= -kFixedReach && top >= -kFixedReach && right <= kFixedReach && bottom <= kFixedReach;
   // Samples land from the cell's top left corner to one pixel beyond its

@@ -22,6 +22,7 @@ void TREEShadesOf(TREESHADES *shades, SDL_Surface *target, int red, int green, i
   shades->green = green;
   shades->blue = blue;
   std::memset(shades->known, 0, sizeof shades->known);
+  shades->all = false;
 }
 
 Uint32 TREEMapShade(TREESHADES *shades, int level) {
@@ -31,9 +32,11 @@ Uint32 TREEMapShade(TREESHADES *shades, int level) {
 }
 
 void TREEMapShades(TREESHADES *shades) {
+  if (shades->all) return;
   for (int level = 0; level <= 70; level++) {
     if (!shades->known[level]) TREEMapShade(shades, level);
   }
+  shades->all = true;
 }
 
 // Stores colour into count pixels, one pitch apart: four a pass, so that
