@@ -240,7 +240,12 @@ test('on a touch screen the panel shows over the picture between games, and EXIT
   await page.waitForFunction(() => /^Watching/.test(document.getElementById('ride-note').textContent), { timeout: 5000 });
   assert.equal(await shown(), false, 'the panel steps aside while the ride plays');
   await sleep(500);
-  await Promise.all([page.waitForNavigation(), touchTap('#exit')]);
+  // EXIT loads a fresh page as soon as the game reads it: the finger's lift
+  // may go to a page already gone, which never answers it, so it is not
+  // waited for.
+  const navigated = page.waitForNavigation();
+  touchTap('#exit').catch(() => {});
+  await navigated;
   await waitForTitle();
   assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'still the touch page');
 });
