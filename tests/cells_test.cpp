@@ -503,11 +503,22 @@ TEST_F(CellsTest, TreeTableChoosesWhatTheSearchChoosesAtEverySize) {
     Initialise(args);
     EXPECT_EQ(Mismatches(), 0);
   }
-  // Hand-made heights: out of order, tied, far apart, none at all.
+  // Hand-made heights: out of order, tied, far apart, rising with repeats
+  // before a nearer height or with sizes halfway between two, none at all.
   struct Case {
     std::vector<int> heights;
   };
-  const Case cases[] = {{{20, 22}}, {{22, 20}}, {{21, 21}}, {{50, 10, 50, 90, 10}}, {{-500, 700}}, {{}}};
+  const Case cases[] = {{{20, 22}},
+                        {{22, 20}},
+                        {{21, 21}},
+                        {{50, 10, 50, 90, 10}},
+                        {{-500, 700}},
+                        {{5, 5, 7}},
+                        {{10, 20, 20, 30, 30, 30}},
+                        {{-2000, 0, 3000}},
+                        {{1, 1, 1, 1}},
+                        {{0, 2, 4, 6, 98, 100}},
+                        {{}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.heights));
     Glo.treeCount = static_cast<int>(c.heights.size());

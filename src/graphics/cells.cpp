@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -467,10 +468,41 @@ void CELLFree(void) {
   for (CELL &cell : _Digits) release(cell);
 }
 
+// The table of _CELLSearchTree over sizes 0 .. CELL_SIZES - 1. Start-up's
+// heights never fall, so the nearest only moves right as the size grows: one
+// sweep finds them all. Heights that fall somewhere are searched size by size.
+static void _CELLFillTreeTable(void) {
+  const int *height = Glo.treeHeight;
+  const int count = Glo.treeCount;
+  for (int i = 1; i < count; i++) {
+    if (height[i] < height[i - 1]) {
+      for (int size = 0; size < CELL_SIZES; size++)
+        _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
+      return;
+    }
+  }
+  int at = 0;
+  for (int size = 0; size < CELL_SIZES; size++) {
+    if (count <= 0) {
+      _TreeForSize[size] = -1;
+      continue;
+    }
+    auto distance = [size](int h) { return std::llabs(static_cast<long long>(size) - h); };
+    // Equal heights are equally far: step past all of them, and only onto a
+    // nearer one, so that a tie keeps the first.
+    for (;;) {
+      int next = at + 1;
+      while (next < count && height[next] == height[at]) next++;
+      if (next == count || distance(height[next]) >= distance(height[at])) break;
+      at = next;
+    }
+    _TreeForSize[size] = static_cast<signed char>(distance(height[at]) < 1000 ? at : -1);
+  }
+}
+
 void CELLMake(void) {
   CELLFree();
-  for (int size = 0; size < CELL_SIZES; size++)
-    _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
+  _CELLFillTreeTable();
   for (int i = 0; i < Glo.treeCount; i++) {
     // The tallest trees start above the sheet: only the part inside it is drawn.
     SDL_Rect rect = Glo.treeRect[i];
