@@ -10,6 +10,10 @@
 // and the landscape is most of a frame. Surfaces that must be locked (the
 // browser's canvas) are left to SDL, whose fill costs less there than a lock.
 void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour);
+// The same into the pixels of a surface the caller has locked: many small
+// fills (the font's) then cost one lock in all, where a lock reads the whole
+// surface back and each SDL fill is a call into the browser.
+void DRAWFillLocked(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour);
 
 // Sky and ground; brightness in percent (100 = full).
 void DRAWLandscape(int night, int brightness);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "draw.h"
 #include "font.h"
 #include "globals.h"
 #include "harness.h"

@@ -80,6 +80,12 @@ void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
     SDL_FillRect(surface, rect, colour);
     return;
   }
+  if (SDL_LockSurface(surface) < 0) return;
+  DRAWFillLocked(surface, rect, colour);
+  SDL_UnlockSurface(surface);
+}
+
+void DRAWFillLocked(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   SDL_Rect whole = surface->clip_rect;
   if (rect == nullptr) rect = &whole;
   const SDL_Rect &clip = surface->clip_rect;
@@ -94,14 +100,14 @@ void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
   if (rect->w == 0 || rect->h == 0) return;
   const SDL_Rect band = *rect;
   const int bytes = surface->format->BytesPerPixel;
-  // Three bytes a pixel repeat in no power of two: SDL fills the first row.
+  // Three bytes a pixel repeat in no power of two: SDL fills the first row,
+  // locking once more (which nests; the browser's pixels are four bytes).
   const bool byStores = kPLATFillByStores && bytes != 3;
   if (!byStores) {
     SDL_Rect first = band;
     first.h = 1;
     SDL_FillRect(surface, &first, colour);
   }
-  if (SDL_LockSurface(surface) < 0) return;
   const int pitch = surface->pitch;
   Uint8 *firstRow = static_cast<Uint8 *>(surface->pixels) + band.y * pitch + band.x * bytes;
   if (!byStores) {
@@ -119,7 +125,6 @@ void DRAWFillRect(SDL_Surface *surface, SDL_Rect *rect, Uint32 colour) {
       }
     }
   }
-  SDL_UnlockSurface(surface);
 }
 
 void DRAWLandscape(int night, int brightness) {

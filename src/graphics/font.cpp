@@ -2,6 +2,7 @@
 // corner-touching pixels are joined by a diagonal run so strokes stay closed.
 #include "font.h"
 
+#include "draw.h"
 #include "globals.h"
 
 // Glyph 0 is the box, 1..10 the digits, 11..36 the letters A..Z. Byte r is
@@ -52,7 +53,7 @@ static int _FONTPixelSet(const Uint8 *glyph, int column, int row) {
   return (glyph[row] & (0x80 >> column)) != 0 ? 1 : 0;
 }
 
-// Repaints the start pixel and then steps it towards its diagonal neighbour
+// Steps the start pixel, painted already, towards its diagonal neighbour
 // about one screen pixel at a time; the neighbour paints itself.
 static void _FONTAngleDraw(SDL_Surface *target, SDL_Rect *start, int dx, int dy, Uint32 colour) {
   if (target == nullptr) GLOError(107, "font");
@@ -60,13 +61,13 @@ static void _FONTAngleDraw(SDL_Surface *target, SDL_Rect *start, int dx, int dy,
   int ax = dx < 0 ? -dx : dx;
   int ay = dy < 0 ? -dy : dy;
   int n = ax > ay ? ax : ay;
-  for (int k = 0; k < n; k++) {
+  for (int k = 1; k < n; k++) {
     SDL_Rect r;
     r.x = static_cast<Sint16>(start->x + (dx * k) / n);
     r.y = static_cast<Sint16>(start->y + (dy * k) / n);
     r.w = start->w;
     r.h = start->h;
-    SDL_FillRect(target, &r, colour);
+    DRAWFillLocked(target, &r, colour);
   }
 }
 
@@ -84,6 +85,8 @@ void FONTChar(SDL_Surface *target, SDL_Rect *cell, Uint32 colour, int character)
   int ph = cell->h / 8;
   if (character == ' ') return;
   const Uint8 *glyph = &_Font[_FONTGlyphIndex(character) * 8];
+  // One lock for all the glyph's fills, nested in the caller's if it holds one.
+  if (SDL_LockSurface(target) < 0) return;
   for (int i = 0; i < 8; i++) {
     for (int j = 0; j < 8; j++) {
       if (!_FONTPixelSet(glyph, i, j)) continue;
@@ -92,8 +95,8 @@ void FONTChar(SDL_Surface *target, SDL_Rect *cell, Uint32 colour, int character)
       r.y = static_cast<Sint16>(cell->y + ph * j);
       r.w = static_cast<Uint16>(pw);
       r.h = static_cast<Uint16>(ph);
-      // SDL clips r in place; the runs start from the clipped rectangle.
-      SDL_FillRect(target, &r, colour);
+      // The fill clips r in place; the runs start from the clipped rectangle.
+      DRAWFillLocked(target, &r, colour);
       int below = _FONTPixelSet(glyph, i, j + 1);
       if (!below && !_FONTPixelSet(glyph, i - 1, j) && _FONTPixelSet(glyph, i - 1, j + 1)) {
         _FONTAngleDraw(target, &r, -pw, ph, colour);
@@ -103,6 +106,7 @@ void FONTChar(SDL_Surface *target, SDL_Rect *cell, Uint32 colour, int character)
       }
     }
   }
+  SDL_UnlockSurface(target);
 }
 
 void FONTString(SDL_Surface *target, const FONTSTYLE *style, int x, int y, const char *text) {
@@ -119,6 +123,7 @@ void FONTString(SDL_Surface *target, const FONTSTYLE *style, int x, int y, const
     left = GLOWrap(static_cast<long long>(width) * x / 100);
   }
   int top = GLOWrap(static_cast<long long>(height) * y / 100);
+  if (SDL_LockSurface(target) < 0) return;
   for (const char *p = text; *p != '\0'; p++) {
     SDL_Rect cell;
     cell.x = static_cast<Sint16>(left);
@@ -130,4 +135,5 @@ void FONTString(SDL_Surface *target, const FONTSTYLE *style, int x, int y, const
     FONTChar(target, &cell, colour, static_cast<unsigned char>(*p));
     left += cw;
   }
+  SDL_UnlockSurface(target);
 }

@@ -196,9 +196,8 @@ void GLOInitialise(int argc, char **argv) {
   SDL_ShowCursor(SDL_DISABLE);
   PLATOpenJoystick();
 
-  // The tree and sprite painters write straight into the sheet's pixels:
-  // one lock for them all (a software surface always locks). The font fills
-  // rectangles through SDL, which wants the sheet unlocked.
+  // The tree and sprite painters and the font write straight into the sheet's
+  // pixels: one lock for them all (a software surface always locks).
   SDL_LockSurface(sheet);
   printf("Creating %d different size trees.\n", Glo.treeCount);
   TREEDraw(sheet);
@@ -229,8 +228,6 @@ void GLOInitialise(int argc, char **argv) {
     }
   }
 
-  SDL_UnlockSurface(sheet);
-
   printf("Creating digit graphics.\n");
   Uint32 black = SDL_MapRGB(sheet->format, 0, 0, 0);
   Uint32 white = SDL_MapRGB(sheet->format, 255, 255, 255);
@@ -252,6 +249,7 @@ void GLOInitialise(int argc, char **argv) {
     cell.y += inset;
     FONTChar(sheet, &cell, white, '0' + k);
   }
+  SDL_UnlockSurface(sheet);
 
   // Play draws from run-length copies of the cells.
   CELLMake();

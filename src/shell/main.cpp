@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "draw.h"
 #include "font.h"
 #include "globals.h"
 #include "io.h"
@@ -13,7 +14,10 @@
 
 static void _MAINTitle(void) {
   SDL_Surface *display = Glo.display;
-  SDL_FillRect(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
+  // One lock for every fill of the title: where a lock reads the whole
+  // screen back (the browser), each fill would otherwise be a call of its own.
+  SDL_LockSurface(display);
+  DRAWFillLocked(display, nullptr, SDL_MapRGB(display->format, 0, 0, 0));
 
   FONTSTYLE style = {90, 300, 255, 255, 0};
   FONTString(display, &style, -1, 5, "ThornWhirl");
@@ -34,6 +38,7 @@ static void _MAINTitle(void) {
 
   style = {30, 60, 255, 255, 255};
   FONTString(display, &style, -1, 80, "Fire to Start    Sel to Exit");
+  SDL_UnlockSurface(display);
 
   SDL_UpdateRect(display, 0, 0, display->w, display->h);
 }

@@ -38,6 +38,7 @@ static void _LEVELBanner(LEVELINFO *level, TREELIST *forest) {
   Uint32 yellow = SDL_MapRGB(Glo.display->format, 255, 255, 0);
   const int cw = w / 20;
   const int ch = h / 12;
+  SDL_LockSurface(Glo.display);  // one for all the letters' fills
   for (int i = 0; i < 12; i++) {
     SDL_Rect cell;
     cell.x = static_cast<Sint16>(w / 2 - (12 * cw) / 2 + cw * i);
@@ -46,6 +47,7 @@ static void _LEVELBanner(LEVELINFO *level, TREELIST *forest) {
     cell.h = static_cast<Uint16>(ch);
     FONTChar(Glo.display, &cell, yellow, kText[i]);
   }
+  SDL_UnlockSurface(Glo.display);
   _LEVELShow();
   PLATWait(PLATTicks(), 1500);
 }
