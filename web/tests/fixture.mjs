@@ -56,6 +56,30 @@ async function watch(target) {
       window.loadingAtStart = !loading.hidden;
       observer.disconnect();
     }).observe(document, { childList: true, subtree: true });
+    // The first animation frame at which the game's canvas shows anything
+    // but black, looked for from the document's start: a look from the test
+    // would first wait for the harness's own script to reach the page. The
+    // canvas is read through a copy, so that its context stays the game's
+    // to make, with the game's settings.
+    const copy = document.createElement('canvas');
+    const look = () => {
+      const canvas = document.getElementById('screen');
+      if (canvas && canvas.width && canvas.height) {
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const context = copy.getContext('2d', { willReadFrequently: true });
+        context.drawImage(canvas, 0, 0);
+        const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i] || data[i + 1] || data[i + 2]) {
+            window.firstPictureAt = performance.now();
+            return;
+          }
+        }
+      }
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
     window.soundsStarted = [];
     const start = AudioBufferSourceNode.prototype.start;
     AudioBufferSourceNode.prototype.start = function (...args) {
@@ -88,15 +112,11 @@ export async function newPage(viewport) {
 }
 
 // Milliseconds from the start of loading the address until the canvas first
-// shows anything but black (polled every animation frame).
+// shows anything but black (looked at every animation frame; see watch).
 export async function firstPictureMs(target, url) {
   await target.goto(url, { waitUntil: 'domcontentloaded' });
-  return (await target.waitForFunction(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d', { willReadFrequently: true }).getImageData(0, 0, canvas.width, canvas.height).data;
-    for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return performance.now();
-    return 0;
-  }, { polling: 'raf', timeout: PICTURE_HANG_MS })).jsonValue();
+  return (await target.waitForFunction(() => window.firstPictureAt || 0,
+                                       { polling: 'raf', timeout: PICTURE_HANG_MS })).jsonValue();
 }
 
 // The first picture's time on a first visit (a fresh browser, nothing

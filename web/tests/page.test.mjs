@@ -40,6 +40,9 @@ test('without a touch screen: no touch controls, and a table of the gamepad\'s c
 
 // A figure, not a limit: it moves with the machine's load.
 test('the time to the first picture, on a first and a second visit', async (t) => {
+  // The game on this file's own page would share the machine with the
+  // browsers measured; it is the last test here.
+  await page.goto('about:blank');
   const runs = 5;
   const { first, second } = await firstPictureMedians(runs);
   t.diagnostic(`first picture, median of ${runs}: first visit ${Math.round(first)} ms, ` +
