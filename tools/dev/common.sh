@@ -25,11 +25,14 @@ install_missing() {  # install_missing [package...]; the desktop build's by defa
 # Compiled objects outlive the clone: ccache reuses one only when the
 # preprocessed source, the flags and the compiler are the same. CMake reads
 # these variables when a build folder is first configured. Root keeps them
-# with the other caches; anyone else in ccache's own folder.
+# with the other caches; anyone else in ccache's own folder. Paths inside the
+# clone are taken relative to it, so that a clone in another folder (a CI's
+# fresh one) finds the objects of the last.
 ccache_on() {
   command -v ccache >/dev/null || return 0
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
   [ -n "${CCACHE_DIR:-}" ] || [ "$(id -u)" -ne 0 ] || export CCACHE_DIR=${THORNWHIRL_CACHE:-/var/cache/thornwhirl}/ccache
 }
 
