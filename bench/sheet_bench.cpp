@@ -1,17 +1,10 @@
 // Time to build the sprite sheet (options, video mode, layout, every
 // painter, the run-length copies of the cells), and the heap the copies hold.
 //
-// Instructions for one whole GLOInitialise, counted with
-//   valgrind --tool=callgrind --toggle-collect='GLOInitialise*' \
-//     build/sheetshot /tmp/s.bmp [--xscreen 1280 --yscreen 960]
-// on the RelWithDebInfo build with the dummy drivers ("Collected" line;
-// bench/instructions.sh runs both):
-//   320 x 240:    11,619,528 instructions (32,755,953 with a fill call per
-//                 painted pixel and a mapping per shade, and no copies)
-//   1280 x 960:  175,720,629 instructions (739,111,665)
-// At 320 x 240 a third of it is SDL encoding the copies (20 instructions a
-// pixel of the 195,000 in the cells); the rest is mostly the sprite
-// painter's samples. Each BuildSheet iteration also reopens the video mode.
+// Instructions for one whole GLOInitialise are counted by
+// bench/instructions.sh (`./dev instructions`), which prints them for every
+// target; the README's Performance section has the figures and where they
+// go. Each BuildSheet iteration also reopens the video mode.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
