@@ -416,7 +416,7 @@ TEST_F(CellsTest, RunsDrawWhatSdlDrawsFromTheCopy) {
 TEST_F(CellsTest, RunsHoldEveryPatternOfShownAndTransparentPixels) {
   // sdl12-compat (SDL 2 underneath, on the handhelds) fills and blits some
   // cut rectangles otherwise than SDL 1.2, whose results these are.
-  if (SDL_Linked_Version()->patch >= 50) GTEST_SKIP() << "SDL 1.2's own fill and blit are the reference";
+  if (harness::SdlIsCompat()) GTEST_SKIP() << "SDL 1.2's own fill and blit are the reference";
   for (const char *depth : {"16", "24", "32"}) {
     SCOPED_TRACE(testing::Message() << "depth " << depth);
     Initialise({"--depth", depth, "--xscreen", "160", "--yscreen", "120"});

@@ -85,7 +85,7 @@ TEST_F(DrawTest, LandscapeSplitsSkyAndGroundAtFortyPercent) {
 TEST(DrawFillTest, FillsWhatSdlFillsAtEveryWidthAndClip) {
   // sdl12-compat (SDL 2 underneath, on the handhelds) fills and blits some
   // cut rectangles otherwise than SDL 1.2, whose results these are.
-  if (SDL_Linked_Version()->patch >= 50) GTEST_SKIP() << "SDL 1.2's own fill and blit are the reference";
+  if (harness::SdlIsCompat()) GTEST_SKIP() << "SDL 1.2's own fill and blit are the reference";
   struct Clip {
     const char *name;
     bool whole;  // else 3 pixels in at the left, 2 at the top, 4 at the right and 2 at the bottom

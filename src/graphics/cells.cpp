@@ -470,23 +470,20 @@ void CELLFree(void) {
 
 // The table of _CELLSearchTree over sizes 0 .. CELL_SIZES - 1. Start-up's
 // heights never fall, so the nearest only moves right as the size grows: one
-// sweep finds them all. Heights that fall somewhere are searched size by size.
+// sweep finds them all. Heights that fall somewhere (or none at all) are
+// searched size by size.
 static void _CELLFillTreeTable(void) {
   const int *height = Glo.treeHeight;
   const int count = Glo.treeCount;
-  for (int i = 1; i < count; i++) {
-    if (height[i] < height[i - 1]) {
-      for (int size = 0; size < CELL_SIZES; size++)
-        _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
-      return;
-    }
+  bool rising = count > 0;
+  for (int i = 1; i < count && rising; i++) rising = height[i] >= height[i - 1];
+  if (!rising) {
+    for (int size = 0; size < CELL_SIZES; size++)
+      _TreeForSize[size] = static_cast<signed char>(_CELLSearchTree(size));
+    return;
   }
   int at = 0;
   for (int size = 0; size < CELL_SIZES; size++) {
-    if (count <= 0) {
-      _TreeForSize[size] = -1;
-      continue;
-    }
     auto distance = [size](int h) { return std::llabs(static_cast<long long>(size) - h); };
     // Equal heights are equally far: step past all of them, and only onto a
     // nearer one, so that a tie keeps the first.
