@@ -1,10 +1,10 @@
 // The browser, built by Emscripten only: the page's clock, yielding waits,
 // transparent sheet, page buttons and rides handed to the page.
 //
-// The page (web/page/page.js) listens for the Module hooks called here:
+// The page (web/page/scripts/page.js) listens for the Module hooks called here:
 // onGameShown and onGameOver. Its touch controls and gamepads
-// (web/page/touch.js, gamepad.js) press the console's buttons through
-// PLATPageButton; its rides (web/page/ride.js) come through PLATWebWatch.
+// (web/page/scripts/touch.js, gamepad.js) press the console's buttons through
+// PLATPageButton; its rides (web/page/scripts/ride.js) come through PLATWebWatch.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -52,6 +52,10 @@ void _PLATNap(Uint32 ms) {
   _PLATReleaseRead();
   emscripten_sleep(ms);
 }
+
+// A page has no window icon for SDL to set (index.html links the home-screen
+// ones): painting one would only hold up the first picture.
+void PLATSetIcon(void) {}
 
 // The browser's SDL ignores colour keys, but its blits leave out transparent
 // pixels. Transparent black also reads back from a canvas unchanged.

@@ -16,6 +16,13 @@ void _PLATNap(Uint32 ms) { SDL_Delay(ms); }
 
 Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGB(sheet->format, 32, 64, 192); }
 
+void PLATSetIcon(void) {
+  SDL_Surface *icon = PLATPaintIcon(32);
+  if (icon == nullptr) return;  // the game runs as well without one
+  SDL_WM_SetIcon(icon, nullptr);
+  SDL_FreeSurface(icon);
+}
+
 // --- Events, and the pause while away ---
 
 // Events that came while the window was away, handed on after it.

@@ -18,10 +18,3 @@ SDL_Surface *PLATPaintIcon(int size) {
   TREEDrawCell(icon, &cell);
   return icon;
 }
-
-void PLATSetIcon(void) {
-  SDL_Surface *icon = PLATPaintIcon(32);
-  if (icon == nullptr) return;  // the game runs as well without one
-  SDL_WM_SetIcon(icon, nullptr);
-  SDL_FreeSurface(icon);
-}
