@@ -55,8 +55,9 @@ test('the zip holds one folder of the page\'s files, its README and compressed i
   assert.deepEqual(readdirSync(unpacked), ['thornwhirl-web']);
   const folder = join(unpacked, 'thornwhirl-web');
   const files = readdirSync(folder).sort();
-  const page = readdirSync(join(here, 'page'));
-  const built = ['thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data', 'padmeaning.js', 'icon-192.png', 'icon-512.png', 'README.txt'];
+  const page = readdirSync(join(here, 'page'), { withFileTypes: true }).filter((entry) => entry.isFile()).map((entry) => entry.name);
+  const built = ['page.js', 'page.css', 'thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data', 'icon-192.png', 'icon-512.png',
+                 'README.txt'];
   assert.deepEqual(files, [...page, ...built].sort());
   assert.match(readFileSync(join(folder, 'README.txt'), 'utf8'), /https/);
   // Uncompressed, the 512-pixel icon alone was over a megabyte.

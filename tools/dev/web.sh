@@ -25,10 +25,10 @@ web_dist() {
   local stage=build-web/dist folder=build-web/dist/thornwhirl-web file
   rm -rf "$stage"
   mkdir -p "$folder"
-  # The page's own files, what the build makes of the game, and its icons.
-  for file in web/page/* build-web/thornwhirl.{js,wasm,data} build-web/padmeaning.js build-web/icon-{192,512}.png; do
-    [ -f "build-web/${file##*/}" ] || { echo "web-dist: ${file##*/} is not built" >&2; return 1; }
-    cp "build-web/${file##*/}" "$folder/"
+  # The page (its scripts and styles one file each), the game and its icons.
+  for file in index.html manifest.webmanifest sw.js page.{js,css} thornwhirl.{js,wasm,data} icon-{192,512}.png; do
+    [ -f "build-web/$file" ] || { echo "web-dist: $file is not built" >&2; return 1; }
+    cp "build-web/$file" "$folder/"
   done
   cat >"$folder/README.txt" <<TEXT
 Thornwhirl 3D $(sed -n 's/^project(thornwhirl VERSION \([^ ]*\).*/\1/p' CMakeLists.txt), in a browser.

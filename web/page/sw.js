@@ -10,8 +10,7 @@ var BUILD = '@THORNWHIRL_BUILD@';
 var CACHE = 'thornwhirl-' + BUILD;
 // Every file the page loads. A file missing here is missing offline:
 // web/test.mjs reloads the page offline to catch it.
-var FILES = ['./', 'page.css', 'page.js', 'sound.js', 'buttons.js', 'touch.js', 'padmeaning.js', 'gamepad.js',
-             'offline.js', 'ride.css', 'ride.js', 'board.js', 'thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data',
+var FILES = ['./', 'page.css', 'page.js', 'thornwhirl.js', 'thornwhirl.wasm', 'thornwhirl.data',
              'manifest.webmanifest'];
 // Kept too where the build has it (it paints the icons only with the host's
 // iconshot), but the game goes offline without it.
