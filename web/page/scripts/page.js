@@ -72,7 +72,30 @@
   });
   var soundData = null;
 
+  // The game's own lines (its standard output and error) are held until the
+  // frame after its first one: logged as they come, each would hold up that
+  // first picture (a console that is being watched, the developer tools,
+  // makes every line cost a stack trace of the runtime's script).
+  var held = [];
+  function flushHeld() {
+    var lines = held;
+    held = null;
+    lines.forEach(function (line) { line[0](line[1]); });
+  }
+  function holding(log) {
+    return function (text) {
+      if (!held) {
+        log(text);
+        return;
+      }
+      if (!held.length) requestAnimationFrame(function () { setTimeout(flushHeld); });
+      held.push([log, text]);
+    };
+  }
+
   window.Module = {
+    print: holding(console.log.bind(console)),
+    printErr: holding(console.warn.bind(console)),
     canvas: canvas,
     instantiateWasm: function (imports, ready) {
       compiled.then(function (module) {
