@@ -7,12 +7,28 @@ import { H, W, browser, firstPictureMedians, firstPictureMs, page, titleMismatch
 
 useBrowser();
 
-test('the title shows after a loading indicator', async (t) => {
+test('the title shows after a loading indicator, and the game\'s start-up lines after the title', async (t) => {
+  await page.evaluateOnNewDocument(() => {
+    window.logged = [];
+    const log = console.log;
+    console.log = function (...args) {
+      window.logged.push({ text: args.join(' '), at: performance.now() });
+      return log.apply(this, args);
+    };
+  });
   // The first picture the game shows is its title.
   const shownAt = await firstPictureMs(page, browser.url);
   t.diagnostic(`title shown ${Math.round(shownAt)} ms after the page started loading`);
   assert.equal(await page.evaluate(() => window.loadingAtStart), true, 'a loading indicator at first');
   await page.waitForFunction(() => document.getElementById('loading').hidden, { timeout: 5000 });
+  // Every line the game prints as it starts, in its order, but none before
+  // the title is up.
+  await page.waitForFunction(() => window.logged.length >= 4, { timeout: 5000 });
+  const logged = await page.evaluate(() => window.logged);
+  assert.deepEqual(logged.map((line) => line.text.replace(/\d+/, 'N')),
+                   ['Creating N different size trees.', 'Creating the player sprites.',
+                    'Creating enemy and missile sprites.', 'Creating digit graphics.']);
+  for (const line of logged) assert.ok(line.at >= shownAt, `"${line.text}" at ${line.at} ms, the title at ${shownAt} ms`);
 });
 
 test('the title is the desktop one but for colour rounding', async () => {
