@@ -43,7 +43,11 @@
   var status = element('p', { id: 'board-status', hidden: true });
   status.setAttribute('role', 'status');
   form.append(nameField, ' ', sendButton, status);
-  try { nameField.value = localStorage.getItem(NAME_KEY) || ''; } catch (e) { /* storage refused */ }
+  // The first look at the page's storage waits on the browser: read once the
+  // title is up, long before a ride can be submitted.
+  document.addEventListener('gameshown', function () {
+    try { nameField.value = localStorage.getItem(NAME_KEY) || ''; } catch (e) { /* storage refused */ }
+  }, { once: true });
   // Typing a name is not playing: the game's keys stay with the field.
   ['keydown', 'keyup', 'keypress'].forEach(function (type) {
     nameField.addEventListener(type, function (event) { event.stopPropagation(); });

@@ -14,10 +14,14 @@
   var Native = window.AudioContext;
   if (!Native) return;
 
-  // Starts the audio service without waiting for it, as the game loads.
-  if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices) {
-    navigator.mediaDevices.enumerateDevices().catch(function () {});
-  }
+  // Starts the audio service without waiting for it, once the title is up:
+  // long before a player's first press, and not competing with the game's
+  // start for the processor (it starts the browser's capture service too).
+  document.addEventListener('gameshown', function () {
+    if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices) {
+      navigator.mediaDevices.enumerateDevices().catch(function () {});
+    }
+  }, { once: true });
 
   var real = null;
   var decodes = [];  // sounds handed over before the context was made
