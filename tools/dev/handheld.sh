@@ -61,12 +61,14 @@ handheld_build_root() {
 # run time and links nothing of it. Its SDL_syswm.h wants X11's headers.
 # SDL_mixer 1.2's config.sub predates aarch64: autotools-dev has a newer one.
 # The tested aarch64 build paints its icons with libpng, as the desktop's does.
+# The root's own ccache keeps the game's objects between runs (its cache is
+# kept beside the root, apart from the host's newer ccache).
 handheld_target_dev() {
   local root=$handheld_cache/build-root dir=/opt/sdl2-dev
-  local inputs="libsdl2-dev libx11-dev (arm64 armhf) x11proto-dev autotools-dev libpng-dev:arm64 v$handheld_version"
+  local inputs="libsdl2-dev libx11-dev (arm64 armhf) x11proto-dev autotools-dev libpng-dev:arm64 ccache v$handheld_version"
   [ "$(cat "$root$dir/.stamp" 2>/dev/null)" = "$inputs" ] && return
   chroot "$root" sh -ec '
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends autotools-dev libpng-dev:arm64
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends autotools-dev libpng-dev:arm64 ccache
     rm -rf /opt/sdl2-dev && mkdir -p /opt/sdl2-dev/debs && cd /opt/sdl2-dev/debs
     apt-get download -q libsdl2-dev:arm64 libx11-dev:arm64 libsdl2-dev:armhf libx11-dev:armhf x11proto-dev
     for arch in arm64 armhf; do
@@ -253,9 +255,15 @@ handheld() {
   # glibc and SDL2 (qemu looks there first), the bundle's libraries and
   # none else: its test suite, once, with sdl12-compat for SDL 1.2.
   handheld_bind "$handheld_cache/standin-arm64" "$root" /standin
+  mkdir -p "$handheld_cache/ccache"
+  handheld_bind "$handheld_cache/ccache" "$root" /opt/ccache
   local stamp
   stamp="$(sha256sum "$handheld_cache"/sources/*.tar.gz | cut -d' ' -f1 | tr '\n' ' ')v$handheld_version"
-  local inroot=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root QEMU_LD_PREFIX=/standin)
+  # The clone is at the same path inside the root: its objects are found
+  # again from a clone in another folder, as on the host (common.sh).
+  local inroot=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root QEMU_LD_PREFIX=/standin
+                CCACHE_DIR=/opt/ccache CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+                CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
   echo "handheld: building for aarch64 and armhf in the $handheld_suite root"
   "${inroot[@]}" LD_LIBRARY_PATH=/opt/deps/aarch64/lib sh "$PWD/tools/handheld/build.sh" aarch64 "$PWD" "$out/aarch64" on /opt/sources "$stamp aarch64"
   "${inroot[@]}" sh "$PWD/tools/handheld/build.sh" armhf "$PWD" "$out/armhf" off /opt/sources "$stamp armhf"
