@@ -98,6 +98,13 @@ test('the board lists the ride, its name as text, and Watch plays it to its scor
   assert.match(await text('#ride-note'), /as recorded/);
 });
 
+test('a later visit has the name kept, once the title is up', { skip }, async () => {
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('loading').hidden, { timeout: 60000 });
+  await page.waitForFunction((name) => document.getElementById('board-name').value === name,
+                             { timeout: 10000 }, NAME);
+});
+
 test('no console errors', { skip }, () => {
   assert.deepEqual(problems, []);
 });
