@@ -29,7 +29,7 @@ static const char kUsage[] =
     "usage: thornwhirl-board [--worker]\n"
     "Serves the high-score board (and the game's page) on 127.0.0.1, and\n"
     "verifies each ride by replaying it. --worker only verifies. The settings\n"
-    "are environment variables: see the README's Board section.\n";
+    "are environment variables: see docs/board.md, Settings.\n";
 
 enum { kBoardMax = 100, kAddressesKept = 10000 };
 
