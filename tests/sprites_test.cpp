@@ -10,7 +10,11 @@
 
 #include "globals.h"
 #include "harness.h"
+#include "isqrt.h"
 #include "picture.h"
+#include "pixels.h"
+#include "platform.h"
+#include "shade.h"
 #include "sprites.h"
 #include "treedraw.h"
 

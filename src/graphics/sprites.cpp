@@ -7,7 +7,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "treedraw.h"
+#include "isqrt.h"
+#include "pixels.h"
+#include "platform.h"
+#include "shade.h"
 
 // The cell being painted, set by SPRSetDraw.
 static SDL_Surface *_Surface;
@@ -17,7 +20,7 @@ static double _Sin;
 static double _Cos;
 // The shades of the colours the cell's shapes have used so far.
 static const int kShadeSets = 8;
-static TREESHADES _Shades[kShadeSets];
+static SHADESET _Shades[kShadeSets];
 static int _ShadeCount;
 
 // The pixel format the shades were mapped for, and its palette's colours.
@@ -71,7 +74,7 @@ struct _SPRVIEW {
   bool fixed;  // every sample of the shape lies within kFixedReach: the fixed-point rotation holds
   int left, top, width, height;  // the cell
   int step;
-  TREEPIXELS to;
+  PIXELS to;
   Uint8 *origin;  // the cell's top left pixel, when every sample lands inside the clip rectangle
   // The same pixel when at least the cell itself lies inside it: samples
   // that turn to within 1023 units land in the cell, short of the pixel beyond.
@@ -88,13 +91,13 @@ static const int kFixedReach = 4096;
 static inline _SPRVIEW _SPRView(long long left, long long top, long long right, long long bottom) {
   const double scale = static_cast<double>(1LL << kFixedBits);
   // The fixed-point factors are used only where doubles are library calls.
-  _SPRVIEW view{_Cos,  _Sin,  kTreeSoftFloat ? static_cast<int>(std::llround(_Cos * scale)) : 0,
-                kTreeSoftFloat ? static_cast<int>(std::llround(_Sin * scale)) : 0, false, _Rect->x, _Rect->y,
-                _Rect->w, _Rect->h, _Step, TREEPixelsOf(_Surface), nullptr, nullptr};
+  _SPRVIEW view{_Cos,  _Sin,  kPLATSoftFloat ? static_cast<int>(std::llround(_Cos * scale)) : 0,
+                kPLATSoftFloat ? static_cast<int>(std::llround(_Sin * scale)) : 0, false, _Rect->x, _Rect->y,
+                _Rect->w, _Rect->h, _Step, PIXOf(_Surface), nullptr, nullptr};
   view.fixed = left >= -kFixedReach && top >= -kFixedReach && right <= kFixedReach && bottom <= kFixedReach;
   // Samples land from the cell's top left corner to one pixel beyond its
   // bottom right one.
-  const TREEPIXELS &to = view.to;
+  const PIXELS &to = view.to;
   if (view.left >= to.left && view.top >= to.top && view.left + view.width < to.left + to.width &&
       view.top + view.height < to.top + to.height && view.left + view.width <= 32767 &&
       view.top + view.height <= 32767) {
@@ -164,13 +167,13 @@ static inline _SPRTURNED _SPRTurn(const _SPRVIEW &, int, int, double cosX, doubl
 
 // The products a shape's loops work out once per row or column: fixed point
 // where doubles are library calls.
-using _SPRPRODUCT = std::conditional_t<kTreeSoftFloat, long long, double>;
+using _SPRPRODUCT = std::conditional_t<kPLATSoftFloat, long long, double>;
 static inline _SPRPRODUCT _SPRCosTimes(const _SPRVIEW &view, int coordinate) {
-  if constexpr (kTreeSoftFloat) return _SPRTimes(view.cosFixed, coordinate);
+  if constexpr (kPLATSoftFloat) return _SPRTimes(view.cosFixed, coordinate);
   return view.cos * coordinate;
 }
 static inline _SPRPRODUCT _SPRSinTimes(const _SPRVIEW &view, int coordinate) {
-  if constexpr (kTreeSoftFloat) return _SPRTimes(view.sinFixed, coordinate);
+  if constexpr (kPLATSoftFloat) return _SPRTimes(view.sinFixed, coordinate);
   return view.sin * coordinate;
 }
 
@@ -210,10 +213,10 @@ template <int kBytes, bool kClip>
 static inline void _SPRFill(const _SPRVIEW &view, _SPRPLACE at, Uint32 colour) {
   if (!at.lands) return;
   if (kClip) {
-    TREEPlot<kBytes>(view.to, static_cast<Sint16>(view.left + at.across), static_cast<Sint16>(view.top + at.down),
+    PIXPlot<kBytes>(view.to, static_cast<Sint16>(view.left + at.across), static_cast<Sint16>(view.top + at.down),
                      colour);
   } else {
-    TREEStorePixel(view.inner + at.down * view.to.pitch + at.across * kBytes, kBytes, colour);
+    PIXStore(view.inner + at.down * view.to.pitch + at.across * kBytes, kBytes, colour);
   }
 }
 
@@ -230,7 +233,7 @@ static inline void _SPRPlotAt(const _SPRVIEW &view, int x, int y, Product cosX, 
 // point's 2^-18 included) can move a sample.
 static inline bool _SPRInside(const _SPRVIEW &view, int x0, int y0, int x1, int y1) {
   auto within = [&](int x, int y) {
-    if constexpr (kTreeSoftFloat) {
+    if constexpr (kPLATSoftFloat) {
       const long long reach = 1023LL << kFixedBits;
       const long long u = _SPRTimes(view.cosFixed, x) - _SPRTimes(view.sinFixed, y);
       const long long v = _SPRTimes(view.sinFixed, x) + _SPRTimes(view.cosFixed, y);
@@ -241,7 +244,7 @@ static inline bool _SPRInside(const _SPRVIEW &view, int x0, int y0, int x1, int 
     }
   };
   // The fixed point holds for shapes within its reach only.
-  if (kTreeSoftFloat && !view.fixed) return false;
+  if (kPLATSoftFloat && !view.fixed) return false;
   return within(x0, y0) && within(x1, y1);
 }
 
@@ -313,15 +316,15 @@ static void _SPRCompiledFor(const _SPRVIEW &view, Paint paint) {
 }
 
 // The shades of a colour in the cell being painted, shared by its shapes.
-static TREESHADES *_SPRShades(int red, int green, int blue) {
+static SHADESET *_SPRShades(int red, int green, int blue) {
   for (int k = 0; k < _ShadeCount; k++) {
-    TREESHADES &shades = _Shades[k];
+    SHADESET &shades = _Shades[k];
     if (shades.red == red && shades.green == green && shades.blue == blue) return &shades;
   }
   // A cell uses a handful of colours; should one use more, the last is reused.
   if (_ShadeCount < kShadeSets) _ShadeCount++;
-  TREESHADES *shades = &_Shades[_ShadeCount - 1];
-  TREEShadesOf(shades, _Surface, red, green, blue);
+  SHADESET *shades = &_Shades[_ShadeCount - 1];
+  SHADEInitialise(shades, _Surface, red, green, blue);
   return shades;
 }
 
@@ -329,7 +332,7 @@ static TREESHADES *_SPRShades(int red, int green, int blue) {
 // inner, and one at (x, y) lands on the column of x and the row of y: the
 // last on a pixel is the last x on its column with the last y on its row.
 template <int kBytes, bool kClip>
-static void _SPRUprightRect(const _SPRVIEW &view, TREESHADES *shades, int x, int y, int w, int h) {
+static void _SPRUprightRect(const _SPRVIEW &view, SHADESET *shades, int x, int y, int w, int h) {
   // Kept from shape to shape: no heap calls once they have grown.
   static std::vector<_SPRLAST> columns, rows;
   static std::vector<Uint32> colours;
@@ -338,8 +341,8 @@ static void _SPRUprightRect(const _SPRVIEW &view, TREESHADES *shades, int x, int
   _SPRLasts(rows, y, h, view.step, view.height);
   const bool wide = w > h;
   for (const _SPRLAST &last : wide ? rows : columns) {
-    colours.push_back(wide ? TREEShade(shades, last.offset - h / 3, (2 * h) / 3)
-                           : TREEShade(shades, last.offset - (2 * w) / 3, (2 * w) / 3));
+    colours.push_back(wide ? SHADEAt(shades, last.offset - h / 3, (2 * h) / 3)
+                           : SHADEAt(shades, last.offset - (2 * w) / 3, (2 * w) / 3));
   }
   for (size_t r = 0; r < rows.size(); r++) {
     for (size_t c = 0; c < columns.size(); c++)
@@ -351,7 +354,7 @@ static void _SPRUprightRect(const _SPRVIEW &view, TREESHADES *shades, int x, int
 // way to the right. The shade follows one axis only, so it is worked out
 // once per step along that axis.
 template <int kBytes, bool kClip, bool kUpright>
-static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, int w, int h) {
+static void _SPRRectIn(const _SPRVIEW view, SHADESET *shades, int x, int y, int w, int h) {
   if constexpr (kUpright) {
     _SPRUprightRect<kBytes, kClip>(view, shades, x, y, w, h);
   } else {
@@ -361,11 +364,11 @@ static void _SPRRectIn(const _SPRVIEW view, TREESHADES *shades, int x, int y, in
     static std::vector<Uint32> rowShade;  // kept from shape to shape, as its room
     rowShade.clear();
     if (w > h) {
-      for (int j = 0; j < h; j += step) rowShade.push_back(TREEShade(shades, j - h / 3, (2 * h) / 3));
+      for (int j = 0; j < h; j += step) rowShade.push_back(SHADEAt(shades, j - h / 3, (2 * h) / 3));
     }
     for (int i = 0; i < w; i += step) {
       const _SPRPRODUCT cosX = _SPRCosTimes(view, x + i), sinX = _SPRSinTimes(view, x + i);
-      const Uint32 columnShade = w > h ? 0 : TREEShade(shades, i - (2 * w) / 3, (2 * w) / 3);
+      const Uint32 columnShade = w > h ? 0 : SHADEAt(shades, i - (2 * w) / 3, (2 * w) / 3);
       auto column = [&]<bool kInside, bool kClipped>() {
         const Uint32 *colour = rowShade.data();
         for (int j = 0; j < h; j += step) {
@@ -392,22 +395,22 @@ struct _SPRBALL {
   int rx, ry;
   unsigned range;  // 2 ry, the distance over which the ball darkens
 };
-static inline _SPRBALL _SPRBallOf(TREESHADES *shades, int rx, int ry) {
-  TREEMapShades(shades);
+static inline _SPRBALL _SPRBallOf(SHADESET *shades, int rx, int ry) {
+  SHADEMapAll(shades);
   return {shades->colour, rx, ry, static_cast<unsigned>(2 * ry)};
 }
 static inline Uint32 _SPRBallShade(const _SPRBALL &ball, int i, int b) {
   const int a = ((i - ball.ry / 3) * ball.ry) / ball.rx;
-  // TREELevel for this case: a whole square root of an int is below 2^16,
+  // SHADELevel for this case: a whole square root of an int is below 2^16,
   // so it has no sign and its 70 times fit 32 bits, and the range 2 ry is
   // at least 2 (a ball has rows only for ry > 0).
-  const unsigned shade = static_cast<unsigned>(TREESqrt(a * a + b * b)) * 70 / ball.range + 30;
+  const unsigned shade = static_cast<unsigned>(ISQRTWhole(a * a + b * b)) * 70 / ball.range + 30;
   return ball.colour[shade > 100 ? 0 : 100 - shade];
 }
 
 // The ellipse's half width on the row j (the first sample's offset is -half).
 static inline int _SPRHalf(int j, int rx, int ry) {
-  int half = TREESqrt(ry * ry - j * j);
+  int half = ISQRTWhole(ry * ry - j * j);
   return (half * rx) / ry;
 }
 
@@ -430,7 +433,7 @@ static inline _SPRRUN _SPRBetween(long long from, long long step, long long coun
 // (those fill every column between their ends: two samples a pixel), and
 // of those only from its last sample on each.
 template <int kBytes, bool kClip>
-static void _SPRUprightEllipse(const _SPRVIEW &view, TREESHADES *shades, int cx, int cy, int rx, int ry) {
+static void _SPRUprightEllipse(const _SPRVIEW &view, SHADESET *shades, int cx, int cy, int rx, int ry) {
   const int step = view.step;
   const _SPRBALL ball = _SPRBallOf(shades, rx, ry);
   struct ROW {
@@ -517,7 +520,7 @@ static void _SPRUprightEllipse(const _SPRVIEW &view, TREESHADES *shades, int cx,
 // often land on the pixel the next one fills again: only the last of such a
 // run is shaded and written, the pixel's final value either way.
 template <int kBytes, bool kClip, bool kUpright>
-static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int cy, int rx, int ry) {
+static void _SPREllipseIn(const _SPRVIEW view, SHADESET *shades, int cx, int cy, int rx, int ry) {
   if constexpr (kUpright) {
     _SPRUprightEllipse<kBytes, kClip>(view, shades, cx, cy, rx, ry);
   } else {
@@ -556,7 +559,7 @@ static void _SPREllipseIn(const _SPRVIEW view, TREESHADES *shades, int cx, int c
 
 static void _SPRRect(int x, int y, int w, int h, int red, int green, int blue) {
   if (_Step < 1) return;
-  TREESHADES *shades = _SPRShades(red, green, blue);
+  SHADESET *shades = _SPRShades(red, green, blue);
   const _SPRVIEW view = _SPRView(x, y, static_cast<long long>(x) + w, static_cast<long long>(y) + h);
   _SPRCompiledFor(view, [&]<int kBytes, bool kClip, bool kUpright>() {
     _SPRRectIn<kBytes, kClip, kUpright>(view, shades, x, y, w, h);
@@ -565,7 +568,7 @@ static void _SPRRect(int x, int y, int w, int h, int red, int green, int blue) {
 
 static void _SPREllipse(int cx, int cy, int rx, int ry, int red, int green, int blue) {
   if (_Step < 1) return;
-  TREESHADES *shades = _SPRShades(red, green, blue);
+  SHADESET *shades = _SPRShades(red, green, blue);
   const _SPRVIEW view = _SPRView(static_cast<long long>(cx) - rx, static_cast<long long>(cy) - ry,
                                  static_cast<long long>(cx) + rx, static_cast<long long>(cy) + ry);
   _SPRCompiledFor(view, [&]<int kBytes, bool kClip, bool kUpright>() {
