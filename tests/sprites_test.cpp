@@ -22,6 +22,7 @@
 // its settings; the statics belong to this copy alone.
 namespace painter {
 #include "../src/graphics/sprites.cpp"
+#include "../src/graphics/sprshapes.cpp"
 }
 
 namespace {
