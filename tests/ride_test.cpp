@@ -23,6 +23,8 @@
 #include "platform.h"
 #include "replay.h"
 #include "ride.h"
+#include "ridefolder.h"
+#include "ridepicture.h"
 
 namespace {
 
@@ -360,6 +362,14 @@ TEST_F(RideTest, HeadlessPlaybackNeverSleeps) {
   EXPECT_TRUE(harness::Sleeps().empty());
 }
 
+// The checksum is zlib's crc32, with its table ready before any call: the
+// standard check value, and nothing at all.
+TEST(RideCrc32, IsZlibsCrc32) {
+  const char kCheck[] = "123456789";
+  EXPECT_EQ(RIDECrc32(reinterpret_cast<const Uint8 *>(kCheck), 9), 0xCBF43926u);
+  EXPECT_EQ(RIDECrc32(nullptr, 0), 0u);
+}
+
 // Checker cases: a change to a sound ride and the reason expected.
 struct Damage {
   const char *name;
@@ -642,9 +652,34 @@ TEST_F(RideFolderTest, TheReplayProgramsCommandLine) {
     for (std::string &arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(REPLAYRun(static_cast<int>(args.size()), argv.data()), c.status);
+    EXPECT_EQ(REPLAYRun(static_cast<int>(args.size()), argv.data(), nullptr), c.status);
     EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(c.said));
   }
+}
+
+// --submit hands the ride file's bytes to the sender the program was given;
+// a program built without the board has none and says so.
+TEST_F(RideFolderTest, SubmitHandsTheRideToTheSenderItWasGiven) {
+  const std::string path = temp_ + "/ride.twr";
+  FILE *file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fputs("TWRIDE, unchecked here", file);
+  fclose(file);
+  static std::string sent;
+  sent.clear();
+  const REPLAYSUBMIT sender = [](const char *url, const char *name, const unsigned char *bytes, size_t length) {
+    sent = std::string(url) + " " + name + " " + std::string(reinterpret_cast<const char *>(bytes), length);
+    return 0;
+  };
+  std::vector<std::string> args = {"thornwhirl-replay", "--submit", "http://board.example/", "--name", "Ann", path};
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(REPLAYRun(static_cast<int>(args.size()), argv.data(), sender), 0);
+  EXPECT_EQ(sent, "http://board.example/ Ann TWRIDE, unchecked here");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(REPLAYRun(static_cast<int>(args.size()), argv.data(), nullptr), 1);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("--submit is not available in this build"));
 }
 
 }  // namespace
@@ -652,7 +687,7 @@ TEST_F(RideFolderTest, TheReplayProgramsCommandLine) {
 int Replay(std::string ride) {
   std::string program = "thornwhirl-replay";
   char *argv[] = {program.data(), ride.data(), nullptr};
-  return REPLAYRun(2, argv);
+  return REPLAYRun(2, argv, nullptr);
 }
 
 // The playback program's endings in a window: played to its end without a

@@ -184,7 +184,7 @@ static void _BOARDRoutes(httplib::Server &server, BSTORE *store, const BOARDSETT
     if (req.get_param_value_count("name") != 1) return _BOARDRefuse(res, 400, "one name, please");
     if (!BRIDEName(req.get_param_value("name"), &name, &reason)) return _BOARDRefuse(res, 400, reason);
     if (req.body.empty()) return _BOARDRefuse(res, 400, "no ride in the request");
-    const auto *bytes = reinterpret_cast<const Uint8 *>(req.body.data());
+    const auto *bytes = reinterpret_cast<const uint8_t *>(req.body.data());
     RIDEINFO info;
     char error[256];
     if (!RIDECheck(bytes, req.body.size(), &info, error, sizeof error))
@@ -324,15 +324,13 @@ int BOARDRun(int argc, char **argv) {
   if (workerOnly && settings.workers == 0) settings.workers = 1;
 
   // Signals arrive at one thread that stops the rest; the replays start
-  // with them unblocked (bverify). The checksum's table is built here, before
-  // the threads that check rides.
+  // with them unblocked (bverify).
   sigset_t stopping;
   sigemptyset(&stopping);
   sigaddset(&stopping, SIGINT);
   sigaddset(&stopping, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  RIDECrc32(nullptr, 0);
 
   std::unique_ptr<BSTORE> store;
   try {

@@ -7,6 +7,7 @@
 #include "main.h"
 #include "platform.h"
 #include "ride.h"
+#include "ridefolder.h"
 #include "sound.h"
 
 static const char kUsage[] =
@@ -33,7 +34,7 @@ static int _REPLAYFail(const char *path, const char *reason) {
   return 1;
 }
 
-int REPLAYRun(int argc, char **argv) {
+int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit) {
   bool headless = false;
   const char *ride = nullptr;
   const char *board = nullptr;
@@ -74,8 +75,8 @@ int REPLAYRun(int argc, char **argv) {
   const long length = RIDELoad(ride, _REPLAYBytes, sizeof _REPLAYBytes, error, sizeof error);
   if (length < 0) return _REPLAYFail(ride, error);
   if (board != nullptr) {
-    if (REPLAYSubmit == nullptr) return _REPLAYFail(ride, "--submit is not available in this build");
-    return REPLAYSubmit(board, name, _REPLAYBytes, static_cast<size_t>(length));
+    if (submit == nullptr) return _REPLAYFail(ride, "--submit is not available in this build");
+    return submit(board, name, _REPLAYBytes, static_cast<size_t>(length));
   }
 
   RIDEINFO info;

@@ -115,7 +115,7 @@ TEST(BoardOptionKey, FromTheAddress) {
 
 TEST(BoardPlayMillis, Table) {
   struct Case {
-    std::vector<Uint8> entries;
+    std::vector<uint8_t> entries;
     uint64_t millis;
   };
   const std::vector<Case> cases = {
@@ -127,8 +127,8 @@ TEST(BoardPlayMillis, Table) {
       {{0x81, 0x82, 1}, 0},                             // no clock at all
   };
   for (const Case &c : cases) {
-    std::vector<Uint8> ride(RIDE_HEADER + c.entries.size());
-    const Uint8 noOptions[1] = {};
+    std::vector<uint8_t> ride(RIDE_HEADER + c.entries.size());
+    const uint8_t noOptions[1] = {};
     const size_t at = RIDEStart(ride.data(), noOptions, 0);
     std::copy(c.entries.begin(), c.entries.end(), ride.begin() + at);
     RIDESeal(ride.data(), ride.size(), 0, 0);
