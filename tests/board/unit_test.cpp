@@ -7,6 +7,7 @@
 #include "bride.h"
 #include "bstore.h"
 #include "fixture.h"
+#include "options.h"
 
 TEST(BoardName, Table) {
   struct Case {
@@ -110,6 +111,25 @@ TEST(BoardOptionKey, FromTheAddress) {
     std::string key = "unchanged";
     EXPECT_EQ(BRIDECanonicalKey(c.list, &key), c.taken ? 1 : 0) << c.list;
     if (c.taken) EXPECT_EQ(key, c.key) << c.list;
+  }
+}
+
+// The key reads the game's own table of options, the one its start-up and
+// help listing read: each option off its default is named, from a ride's
+// command line and from an address alike.
+TEST(BoardOptionKey, NamesEveryOptionTheGameReads) {
+  for (const OPTION &option : OPTTable) {
+    const std::string flag = std::string("--") + option.key;
+    const std::string value = std::to_string(option.defaultValue + 1);
+    const std::string pair = std::string(option.key) + "=" + value;
+    RIDEINFO info = {};
+    info.argc = 2;
+    info.argv[0] = flag.c_str();
+    info.argv[1] = value.c_str();
+    EXPECT_EQ(BRIDEOptionKey(info), pair);
+    std::string key;
+    EXPECT_EQ(BRIDECanonicalKey(pair, &key), 1) << pair;
+    EXPECT_EQ(key, pair);
   }
 }
 
