@@ -39,8 +39,8 @@ static double _CpuSeconds(pid_t pid) {
 }
 
 static std::string _WithScore(std::string ride, int score) {
-  auto *bytes = reinterpret_cast<Uint8 *>(ride.data());
-  RIDESeal(bytes, ride.size(), score, RIDEGet32(bytes + 20) | static_cast<Uint64>(RIDEGet32(bytes + 24)) << 32);
+  auto *bytes = reinterpret_cast<uint8_t *>(ride.data());
+  RIDESeal(bytes, ride.size(), score, RIDEGet32(bytes + 20) | static_cast<uint64_t>(RIDEGet32(bytes + 24)) << 32);
   return ride;
 }
 

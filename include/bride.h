@@ -19,10 +19,10 @@ enum {
 int BRIDEName(std::string_view raw, std::string *name, std::string *reason);
 
 // The options a game was started with, as one key: each of the game's 18
-// options at the value the game reads (its first occurrence, as atoi reads
-// it), those at their default left out, the rest as key=value sorted by key
-// and joined by commas. Options the game does not know are left out too, as
-// the game ignores them. The default game's key is "".
+// options (options.h) at the value the game reads (its first occurrence, as
+// atoi reads it), those at their default left out, the rest as key=value
+// sorted by key and joined by commas. Options the game does not know are left
+// out too, as the game ignores them. The default game's key is "".
 std::string BRIDEOptionKey(const RIDEINFO &info);
 
 // The same for an option list written as a key ("lives=1,emax=130", or ""),

@@ -3,6 +3,12 @@
 
 #include <cstddef>
 
+// Sends a ride to the board at url under name (null: the login name), waits
+// for the verdict and prints the rank or the reason: status 0 when listed, 1
+// otherwise. The desktop replay program of a build with the board hands its
+// own (BSUBMITRide) to REPLAYRun.
+typedef int (*REPLAYSUBMIT)(const char *url, const char *name, const unsigned char *bytes, size_t length);
+
 // thornwhirl-replay [--headless] [ride]: plays the ride (by default the newest
 // in the rides folder) in a window at its recorded speed, or with --headless
 // without one as fast as it goes, then prints "score N" and "picture H" (the
@@ -12,12 +18,6 @@
 // close button stops a window playback. A window playback without a sound
 // device says so and plays silently. Error lines name the ride file.
 // thornwhirl-replay --submit URL [--name NAME] [ride] sends the ride to a
-// board instead (REPLAYSubmit).
-int REPLAYRun(int argc, char **argv);
-
-// Sends a ride to the board at url under name (null: the login name), waits
-// for the verdict and prints the rank or the reason: status 0 when listed, 1
-// otherwise. Only the desktop replay program of a build with the board has it
-// (src/board/bsubmit.cpp); everywhere else it is null.
-int REPLAYSubmit(const char *url, const char *name, const unsigned char *bytes, size_t length)
-    __attribute__((weak));
+// board instead, through submit; where the build has no board, submit is null
+// and --submit says it is not available.
+int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit);

@@ -1,5 +1,6 @@
-// Rides: the recording of one game as a byte buffer, its checks, the hash of
-// a picture, and the folder where the desktop keeps the last rides.
+// Rides: the recording of one game as a byte buffer and its checks. The game
+// and the board share it, so it knows nothing of SDL; the picture hash is in
+// ridepicture.h, the rides folder in ridefolder.h.
 //
 // A ride is everything a game took from outside, in the order it was taken,
 // so that the game's own code replays it exactly. Format, version 1; numbers
@@ -28,9 +29,8 @@
 // title; the last is the one that ended it.
 #pragma once
 
-#include <SDL.h>
-
 #include <cstddef>
+#include <cstdint>
 
 enum {
   RIDE_VERSION = 1,
@@ -38,7 +38,6 @@ enum {
   RIDE_MAX_BYTES = 4 * 1024 * 1024,  // longest ride kept: about an hour of play
   RIDE_MAX_ARGS = 64,
   RIDE_MAX_OPTION_BYTES = 2048,
-  RIDE_KEEP = 20,                    // rides kept in the folder
 };
 
 enum {
@@ -52,7 +51,7 @@ enum {
 // What a checked ride holds; the pointers point into the ride's own bytes.
 struct RIDEINFO {
   int score;
-  Uint64 pictureHash;
+  uint64_t pictureHash;
   int argc;                         // options after the program name
   const char *argv[RIDE_MAX_ARGS];
   size_t entries;                   // offset of the first entry
@@ -61,44 +60,23 @@ struct RIDEINFO {
 
 // Writes a header (numbers to come from RIDESeal) and the options block of
 // optionBytes into bytes; gives where the entries begin.
-size_t RIDEStart(Uint8 *bytes, const Uint8 *options, size_t optionBytes);
+size_t RIDEStart(uint8_t *bytes, const uint8_t *options, size_t optionBytes);
 
 // Fills in the header's length, score, picture hash and checksum of a ride
 // of length bytes.
-void RIDESeal(Uint8 *bytes, size_t length, int score, Uint64 pictureHash);
+void RIDESeal(uint8_t *bytes, size_t length, int score, uint64_t pictureHash);
 
 // Checks a ride byte by byte: header, checksum, options, every entry's tag and
 // operand. Returns 1 and fills info when sound; otherwise 0 and a short reason
 // in error ("not a ride", "damaged: checksum does not match", ...).
-int RIDECheck(const Uint8 *bytes, size_t length, RIDEINFO *info, char *error, size_t errorSize);
+int RIDECheck(const uint8_t *bytes, size_t length, RIDEINFO *info, char *error, size_t errorSize);
 
 // CRC-32 (IEEE) of a byte range, as zlib's crc32(0, bytes, length).
-Uint32 RIDECrc32(const Uint8 *bytes, size_t length);
-
-// FNV-1a (64 bits) over each pixel's red, green and blue cut to 5, 6 and 5
-// bits (r >> 3, g >> 2, b >> 3 of SDL_GetRGB's bytes), one byte each, row by
-// row from the top left: the same on every machine, and the same for a
-// picture drawn at 16, 24 or 32 bits a pixel.
-Uint64 RIDEPictureHash(SDL_Surface *surface);
+uint32_t RIDECrc32(const uint8_t *bytes, size_t length);
 
 // Little-endian reads and writes of the header's numbers.
-Uint32 RIDEGet32(const Uint8 *bytes);
-void RIDEPut32(Uint8 *bytes, Uint32 value);
+uint32_t RIDEGet32(const uint8_t *bytes);
+void RIDEPut32(uint8_t *bytes, uint32_t value);
 
-// The rides folder, $XDG_DATA_HOME/thornwhirl/rides (an XDG_DATA_HOME that is
-// not an absolute path is ignored, as the XDG rules say) or
-// $HOME/.local/share/thornwhirl/rides. Returns 0 when neither is known or the
-// path does not fit.
-int RIDEFolder(char *path, size_t size);
-
-// Writes a ride into the folder (created as needed) as ride-<date>-<time>-<n>.twr
-// and removes the oldest rides beyond RIDE_KEEP. Returns 1 on success; on
-// failure 0 with the reason in error.
-int RIDESave(const Uint8 *bytes, size_t length, char *error, size_t errorSize);
-
-// The newest ride in the folder; 0 when there is none (reason in error).
-int RIDELatest(char *path, size_t size, char *error, size_t errorSize);
-
-// Reads a whole file of at most RIDE_MAX_BYTES into buffer; returns its length,
-// or -1 with the reason in error.
-long RIDELoad(const char *path, Uint8 *buffer, size_t capacity, char *error, size_t errorSize);
+// Writes the reason into error as printf would; gives 0, a failure's result.
+int RIDEFail(char *error, size_t errorSize, const char *format, ...) __attribute__((format(printf, 3, 4)));

@@ -1,11 +1,8 @@
 // Rides: recording a game through the program's own flow, playing it back
-// exactly, the format's checks (and a deterministic fuzz of them), keeping
-// rides in the folder, and the playback program's command line.
+// exactly, the format's checks and checksum (and a deterministic fuzz of
+// them), and the playback program's endings in a window.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,112 +16,12 @@
 #include "globals.h"
 #include "harness.h"
 #include "io.h"
-#include "main.h"
 #include "platform.h"
 #include "replay.h"
 #include "ride.h"
+#include "ridegame.h"
 
 namespace {
-
-enum { UP = 0, LEFT = 2, RIGHT = 6, FIRE = 8, SELECT = 9 };
-
-using Bytes = std::vector<Uint8>;
-
-int RunGame(std::vector<std::string> args) {
-  args.insert(args.begin(), "thornwhirl");
-  std::vector<char *> argv;
-  for (std::string &arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  return MAINRun(static_cast<int>(args.size()), argv.data());
-}
-
-// Leaves the title with SELECT once a game has come back to it.
-void LeaveAfterTheGame() {
-  harness::OnUpdate([](int) {
-    size_t length;
-    static bool leaving;
-    if (harness::Updates() == 1) leaving = false;
-    if (!leaving && PLATLastRide(&length) != nullptr) {
-      leaving = true;
-      harness::Button(harness::Now() + 100, SELECT, true);
-    }
-  });
-}
-
-Bytes LastRide() {
-  size_t length;
-  const Uint8 *bytes = PLATLastRide(&length);
-  return bytes ? Bytes(bytes, bytes + length) : Bytes();
-}
-
-// Fixes the length and checksum after a change, as a forger would.
-void Reseal(Bytes *ride) {
-  RIDEPut32(ride->data() + 8, static_cast<Uint32>(ride->size()));
-  RIDEPut32(ride->data() + 12, RIDECrc32(ride->data() + 16, ride->size() - 16));
-}
-
-struct Played {
-  int finished, score;
-  Uint64 hash;
-};
-
-class RideTest : public testing::Test {
- protected:
-  void SetUp() override {
-    PLATRideReset();
-    harness::Start(0);
-    IOInitialise();
-  }
-  void TearDown() override {
-    harness::Stop();
-    PLATRideReset();
-  }
-
-  // A short game at level 1: full speed, firing, a swerve, SELECT after 3 s.
-  Bytes Record(std::vector<std::string> options = {}) {
-    SetUp();
-    srand(1);
-    harness::Button(500, FIRE, true);
-    harness::Button(600, FIRE, false);
-    harness::Button(700, UP, true);
-    harness::Button(1500, RIGHT, true);
-    harness::Button(1700, FIRE, true);
-    harness::Button(1800, FIRE, false);
-    harness::Button(1900, RIGHT, false);
-    harness::Button(2500, UP, false);
-    harness::Button(3500, SELECT, true);
-    harness::Button(3600, SELECT, false);
-    for (const auto &[at, event] : extra_) harness::Event(at, event);
-    LeaveAfterTheGame();
-    RunGame(options);
-    recordedScore_ = Glo.score;
-    harness::Stop();
-    return LastRide();
-  }
-
-  // Plays a ride back through MAINRun on a clock far from the recording's,
-  // with a different rand() state and stray buttons queued: none may matter.
-  Played Play(const Bytes &ride, bool paced = false) {
-    harness::Start(777777);
-    IOInitialise();
-    srand(4242);
-    harness::Button(777900, LEFT, true);
-    harness::Button(778000, SELECT, true);
-    RIDEINFO info;
-    char error[256] = "";
-    EXPECT_EQ(PLATReplay(ride.data(), ride.size(), paced, &info, error, sizeof error), 1) << error;
-    std::vector<std::string> args(info.argv, info.argv + info.argc);
-    RunGame(args);
-    Played played{};
-    played.finished = PLATReplayResult(&played.score, &played.hash);
-    harness::Stop();
-    PLATRideReset();
-    return played;
-  }
-
-  int recordedScore_ = 0;
-  std::vector<std::pair<Uint32, SDL_Event>> extra_;  // more events for Record
-};
 
 TEST_F(RideTest, AGamePlaysBackToItsScoreAndLastPicture) {
   Bytes ride = Record();
@@ -220,52 +117,6 @@ TEST_F(RideTest, TheLastPictureHashesAlikeAtEveryDepth) {
   }
 }
 
-// The hash keeps the 5, 6 and 5 bits of red, green and blue a 16-bit pixel
-// keeps, every one of them, and nothing below them.
-TEST(RidePictureHash, KeepsTheBitsOfASixteenBitPixel) {
-  struct Format {
-    int depth;
-    Uint32 r, g, b;
-  } formats[] = {
-      {16, 0xF800, 0x07E0, 0x001F},
-      {24, 0xFF0000, 0x00FF00, 0x0000FF},
-      {32, 0x00FF0000, 0x0000FF00, 0x000000FF},
-      {32, 0x000000FF, 0x0000FF00, 0x00FF0000},
-  };
-  // Colours with every bit set somewhere, the low ones included.
-  auto paint = [](SDL_Surface *s, int dr, int dg, int db) {
-    for (int y = 0; y < s->h; y++) {
-      for (int x = 0; x < s->w; x++) {
-        const int i = y * s->w + x;
-        SDL_Rect at{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
-        SDL_FillRect(s, &at, SDL_MapRGB(s->format, static_cast<Uint8>(i * 7 + (i == 0 ? dr : 0)),
-                                        static_cast<Uint8>(i * 13 + (i == 0 ? dg : 0)),
-                                        static_cast<Uint8>(i * 29 + (i == 0 ? db : 0))));
-      }
-    }
-  };
-  Uint64 first = 0;
-  for (const Format &f : formats) {
-    SCOPED_TRACE(f.depth);
-    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 16, 16, f.depth, f.r, f.g, f.b, 0);
-    ASSERT_NE(s, nullptr);
-    paint(s, 0, 0, 0);
-    const Uint64 hash = RIDEPictureHash(s);
-    if (first == 0) first = hash;
-    EXPECT_EQ(hash, first);
-    // Pixel 0 is black: below the kept bits nothing counts; the lowest kept
-    // bit of each channel does.
-    paint(s, 7, 3, 7);
-    EXPECT_EQ(RIDEPictureHash(s), first);
-    const int lowest[3][3] = {{8, 0, 0}, {0, 4, 0}, {0, 0, 8}};
-    for (const int *d : lowest) {
-      paint(s, d[0], d[1], d[2]);
-      EXPECT_NE(RIDEPictureHash(s), first) << d[0] << " " << d[1] << " " << d[2];
-    }
-    SDL_FreeSurface(s);
-  }
-}
-
 // Recording takes the game's random draws as they are: the same values in the
 // same order as rand() gives them.
 TEST_F(RideTest, RecordedDrawsAreRandsOwn) {
@@ -358,6 +209,14 @@ TEST_F(RideTest, HeadlessPlaybackNeverSleeps) {
   ASSERT_EQ(PLATReplay(ride.data(), ride.size(), 0, &info, error, sizeof error), 1) << error;
   RunGame({});
   EXPECT_TRUE(harness::Sleeps().empty());
+}
+
+// The checksum is zlib's crc32, with its table ready before any call: the
+// standard check value, and nothing at all.
+TEST(RideCrc32, IsZlibsCrc32) {
+  const char kCheck[] = "123456789";
+  EXPECT_EQ(RIDECrc32(reinterpret_cast<const Uint8 *>(kCheck), 9), 0xCBF43926u);
+  EXPECT_EQ(RIDECrc32(nullptr, 0), 0u);
 }
 
 // Checker cases: a change to a sound ride and the reason expected.
@@ -508,151 +367,12 @@ TEST_F(RideTest, ARideCutBeforeItsGameEndsStopsWithAMessage) {
       "^Thornwhirl 3D: the ride does not fit this game: it wanted .* and found its end at byte [0-9]+\n$");
 }
 
-class RideFolderTest : public RideTest {
- protected:
-  void SetUp() override {
-    RideTest::SetUp();
-    char pattern[] = "/tmp/ride_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    temp_ = pattern;
-    Save("XDG_DATA_HOME", &savedData_);
-    Save("HOME", &savedHome_);
-    setenv("XDG_DATA_HOME", (temp_ + "/data").c_str(), 1);
-  }
-  void TearDown() override {
-    PLATRideKeep(0);
-    Restore("XDG_DATA_HOME", savedData_);
-    Restore("HOME", savedHome_);
-    std::string command = "rm -rf '" + temp_ + "'";  // our own mkdtemp folder
-    EXPECT_EQ(system(command.c_str()), 0);
-    RideTest::TearDown();
-  }
-  static void Save(const char *name, std::string *into) {
-    const char *value = getenv(name);
-    *into = value ? value : "\x01";
-  }
-  static void Restore(const char *name, const std::string &value) {
-    if (value == "\x01")
-      unsetenv(name);
-    else
-      setenv(name, value.c_str(), 1);
-  }
-
-  // n games in one program run, each left at once with SELECT.
-  void PlayGames(int n) {
-    harness::Start(0);
-    for (int i = 0; i < n; i++) {
-      harness::Button(100 + 40000 * i, FIRE, true);
-      harness::Button(200 + 40000 * i, FIRE, false);
-      harness::Button(2000 + 40000 * i, SELECT, true);
-      harness::Button(2100 + 40000 * i, SELECT, false);
-    }
-    harness::Button(40000 * n + 100, SELECT, true);
-    RunGame({});
-  }
-
-  std::string temp_, savedData_, savedHome_;
-};
-
-TEST_F(RideFolderTest, TheFolderComesFromTheEnvironment) {
-  struct Case {
-    const char *data, *home, *folder;
-  } cases[] = {
-      {"/x/data", "/home/a", "/x/data/thornwhirl/rides"},
-      {nullptr, "/home/a", "/home/a/.local/share/thornwhirl/rides"},
-      {"", "/home/a", "/home/a/.local/share/thornwhirl/rides"},
-      {"relative/data", "/home/a", "/home/a/.local/share/thornwhirl/rides"},
-      {nullptr, nullptr, nullptr},
-      {nullptr, "not/absolute", nullptr},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.data ? c.data : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-    c.data ? setenv("XDG_DATA_HOME", c.data, 1) : unsetenv("XDG_DATA_HOME");
-    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
-    char path[256];
-    EXPECT_EQ(RIDEFolder(path, sizeof path), c.folder != nullptr);
-    if (c.folder) EXPECT_STREQ(path, c.folder);
-  }
-  setenv("XDG_DATA_HOME", "/a/very/long/folder", 1);
-  char small[16];
-  EXPECT_EQ(RIDEFolder(small, sizeof small), 0);
-}
-
-TEST_F(RideFolderTest, EveryGameIsKeptUpToTheLastTwenty) {
-  PLATRideKeep(1);
-  PlayGames(23);
-  const std::string folder = temp_ + "/data/thornwhirl/rides";
-  // All within a second or two: the numbers in the names keep them apart.
-  std::vector<std::string> names;
-  DIR *dir = opendir(folder.c_str());
-  ASSERT_NE(dir, nullptr);
-  while (const dirent *entry = readdir(dir))
-    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-  closedir(dir);
-  EXPECT_EQ(names.size(), 20u);
-  char latest[512], error[256];
-  ASSERT_EQ(RIDELatest(latest, sizeof latest, error, sizeof error), 1) << error;
-  // The newest is the last game's: byte for byte what the recorder holds.
-  Bytes last = LastRide();
-  FILE *file = fopen(latest, "rb");
-  ASSERT_NE(file, nullptr);
-  Bytes kept(last.size() + 1);
-  kept.resize(fread(kept.data(), 1, kept.size(), file));
-  fclose(file);
-  EXPECT_EQ(kept, last);
-  struct stat info;
-  ASSERT_EQ(stat(folder.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-}
-
-TEST_F(RideFolderTest, AFolderThatCannotBeWrittenCostsOneLine) {
-  // A file where a folder should be.
-  FILE *file = fopen((temp_ + "/data").c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  fclose(file);
-  PLATRideKeep(1);
-  testing::internal::CaptureStderr();
-  PlayGames(2);
-  std::string said = testing::internal::GetCapturedStderr();
-  const std::string line = "Thornwhirl 3D: ride not kept: " + temp_ + "/data/thornwhirl/rides: Not a directory\n";
-  EXPECT_EQ(said, line + line);  // one line a game, and the second game was played
-}
-
-TEST_F(RideFolderTest, TheReplayProgramsCommandLine) {
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    const char *said;  // start of standard error
-  } cases[] = {
-      {{"--bogus"}, 2, "usage: thornwhirl-replay"},
-      {{"a", "b"}, 2, "usage: thornwhirl-replay"},
-      {{}, 1, "/data/thornwhirl/rides: No such file or directory"},  // no rides yet
-      {{"/nonexistent/ride.twr"}, 1, "thornwhirl-replay: /nonexistent/ride.twr: No such file or directory\n"},
-      {{"--headless", temp_ + "/notes"}, 1, "/notes: not a ride\n"},
-      {{"--headless", temp_}, 1, ": Is a directory\n"},
-  };
-  FILE *notes = fopen((temp_ + "/notes").c_str(), "w");
-  ASSERT_NE(notes, nullptr);
-  fputs("Shopping: bread, milk, a new chain for the bike.\n", notes);
-  fclose(notes);
-  for (const Case &c : cases) {
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "thornwhirl-replay");
-    std::vector<char *> argv;
-    for (std::string &arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(REPLAYRun(static_cast<int>(args.size()), argv.data()), c.status);
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr(c.said));
-  }
-}
-
 }  // namespace
 
 int Replay(std::string ride) {
   std::string program = "thornwhirl-replay";
   char *argv[] = {program.data(), ride.data(), nullptr};
-  return REPLAYRun(2, argv);
+  return REPLAYRun(2, argv, nullptr);
 }
 
 // The playback program's endings in a window: played to its end without a

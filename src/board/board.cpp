@@ -17,7 +17,6 @@
 #include "bsettings.h"
 #include "bstore.h"
 #include "bverify.h"
-#include "ride.h"
 
 static const char kUsage[] =
     "usage: thornwhirl-board [--worker]\n"
@@ -54,15 +53,13 @@ int BOARDRun(int argc, char **argv) {
   if (workerOnly && settings.workers == 0) settings.workers = 1;
 
   // Signals arrive at one thread that stops the rest; the replays start
-  // with them unblocked (bverify). The checksum's table is built here, before
-  // the threads that check rides.
+  // with them unblocked (bverify).
   sigset_t stopping;
   sigemptyset(&stopping);
   sigaddset(&stopping, SIGINT);
   sigaddset(&stopping, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  RIDECrc32(nullptr, 0);
 
   std::unique_ptr<BSTORE> store;
   try {

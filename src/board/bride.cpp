@@ -3,19 +3,10 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <utility>
 #include <vector>
 
-// The game's options and defaults, in the order it reads them.
-static const std::pair<const char *, int> kOptions[] = {
-    {"xscreen", 320}, {"yscreen", 240},  {"depth", 16},   {"scaler", 4},    {"speed", 100},  {"accel", 100},
-    {"turning", 100}, {"enemynear", 75}, {"emin", 80},    {"emax", 120},    {"mspeed", 100}, {"collide", 100},
-    {"precision", 100}, {"basetrees", 3}, {"inctrees", 1}, {"level", 1},    {"enemies", 2},  {"lives", 3},
-};
+#include "options.h"
 
 // Decodes one UTF-8 character at text[at]; gives its length, or 0 when the
 // bytes are not UTF-8 (overlong forms and surrogates included).
@@ -89,18 +80,11 @@ int BRIDEName(std::string_view raw, std::string *name, std::string *reason) {
   return 1;
 }
 
-// The game's reading of a value: atoi's rules, saturated at int's ends.
-static int _BRIDEToInt(const char *text) {
-  errno = 0;
-  const long value = strtol(text, nullptr, 10);
-  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
 // Sorted key=value pairs of the values that differ from the defaults.
 static std::string _BRIDEJoin(const int *values) {
   std::vector<std::string> pairs;
-  for (size_t i = 0; i < std::size(kOptions); i++) {
-    if (values[i] != kOptions[i].second) pairs.push_back(std::string(kOptions[i].first) + "=" + std::to_string(values[i]));
+  for (int i = 0; i < OPT_COUNT; i++) {
+    if (values[i] != OPTTable[i].defaultValue) pairs.push_back(std::string(OPTTable[i].key) + "=" + std::to_string(values[i]));
   }
   std::sort(pairs.begin(), pairs.end());
   std::string key;
@@ -109,25 +93,15 @@ static std::string _BRIDEJoin(const int *values) {
 }
 
 std::string BRIDEOptionKey(const RIDEINFO &info) {
-  int values[std::size(kOptions)];
-  for (size_t i = 0; i < std::size(kOptions); i++) {
-    values[i] = kOptions[i].second;
-    for (int a = 0; a < info.argc; a++) {
-      const char *arg = info.argv[a];
-      if (arg[0] == '-' && arg[1] == '-' && strcmp(arg + 2, kOptions[i].first) == 0) {
-        // A key with nothing after it keeps its default, as in the game.
-        if (a + 1 < info.argc) values[i] = _BRIDEToInt(info.argv[a + 1]);
-        break;
-      }
-    }
-  }
+  int values[OPT_COUNT];
+  OPTValues(info.argc, info.argv, values);
   return _BRIDEJoin(values);
 }
 
 int BRIDECanonicalKey(std::string_view list, std::string *key) {
-  int values[std::size(kOptions)];
-  bool given[std::size(kOptions)] = {};
-  for (size_t i = 0; i < std::size(kOptions); i++) values[i] = kOptions[i].second;
+  int values[OPT_COUNT];
+  bool given[OPT_COUNT] = {};
+  for (int i = 0; i < OPT_COUNT; i++) values[i] = OPTTable[i].defaultValue;
   while (!list.empty()) {
     const size_t comma = list.find(',');
     const std::string_view pair = list.substr(0, comma);
@@ -136,9 +110,9 @@ int BRIDECanonicalKey(std::string_view list, std::string *key) {
     const size_t equals = pair.find('=');
     if (equals == std::string_view::npos) return 0;
     const std::string_view name = pair.substr(0, equals), number = pair.substr(equals + 1);
-    size_t i = 0;
-    while (i < std::size(kOptions) && name != kOptions[i].first) i++;
-    if (i == std::size(kOptions) || given[i]) return 0;
+    int i = 0;
+    while (i < OPT_COUNT && name != OPTTable[i].key) i++;
+    if (i == OPT_COUNT || given[i]) return 0;
     // Written as the key writes it: an optional minus, then digits, no zero in front.
     const std::string_view digits = number.substr(!number.empty() && number[0] == '-');
     if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos ||

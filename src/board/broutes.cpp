@@ -74,7 +74,7 @@ static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTIN
     if (req.get_param_value_count("name") != 1) return _BROUTESRefuse(res, 400, "one name, please");
     if (!BRIDEName(req.get_param_value("name"), &name, &reason)) return _BROUTESRefuse(res, 400, reason);
     if (req.body.empty()) return _BROUTESRefuse(res, 400, "no ride in the request");
-    const auto *bytes = reinterpret_cast<const Uint8 *>(req.body.data());
+    const auto *bytes = reinterpret_cast<const uint8_t *>(req.body.data());
     RIDEINFO info;
     char error[256];
     if (!RIDECheck(bytes, req.body.size(), &info, error, sizeof error))

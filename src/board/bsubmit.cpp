@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "replay.h"
+#include "bsubmit.h"
 
 using nlohmann::json;
 
@@ -25,7 +25,7 @@ static std::string _BSUBMITText(const json &body, const char *key) {
   return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
 }
 
-int REPLAYSubmit(const char *url, const char *name, const unsigned char *bytes, size_t length) {
+int BSUBMITRide(const char *url, const char *name, const unsigned char *bytes, size_t length) {
   // scheme://host[:port] for the client; any path after it is the board's prefix.
   const std::string address = url;
   const size_t scheme = address.find("://");

@@ -8,6 +8,7 @@
 
 #include "internal.h"
 #include "platform.h"
+#include "ridefolder.h"
 
 // The game's clock leaves out the time the window was away during games.
 Uint32 _PLATClock(void) { return SDL_GetTicks() - _PLATAwayFor; }

@@ -6,6 +6,7 @@
 #include "globals.h"
 #include "internal.h"
 #include "platform.h"
+#include "ridepicture.h"
 
 // The ride's bytes, where it has got to, and what comes after its game.
 enum { PLAT_PLAY_BEFORE, PLAT_PLAY_FEEDING, PLAT_PLAY_FINISHED, PLAT_PLAY_LEAVE };

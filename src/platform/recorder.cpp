@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "internal.h"
 #include "platform.h"
+#include "ridepicture.h"
 
 int _PLATRideMode = PLAT_RIDE_IDLE;
 bool _PLATInGame = false;

@@ -11,6 +11,7 @@
 #include "draw.h"
 #include "font.h"
 #include "isqrt.h"
+#include "options.h"
 #include "platform.h"
 #include "sprites.h"
 #include "treedraw.h"
@@ -24,16 +25,6 @@ void GLOError(int number, const char *module) {
 
 // Resources are left to SDL_Quit and to the end of the process.
 static void GLOTerminate(void) {}
-
-// atoi's rules (white space, sign, digits up to the first other character),
-// but a value beyond int saturates instead of being undefined.
-static int _GLOToInt(const char *text) {
-  errno = 0;
-  long value = strtol(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 // (int)(pow(t, 1.5) * 100.0) for t = i / n * 0.9 + 0.1 in doubles, in
 // integers: t is m / 10n with m = 9i + n, so 100 t^1.5 is the square root of
@@ -90,21 +81,6 @@ static bool _GLOSheetTooWide(int width, int bytesPerPixel) {
   return width > 32768 || rowBytes > 65535;
 }
 
-static int _GLOParameter(int argc, char **argv, const char *key, int defaultValue, int listing) {
-  if (listing) {
-    printf(" --%s [%d]", key, defaultValue);
-    return defaultValue;
-  }
-  for (int i = 0; i < argc; i++) {
-    const char *arg = argv[i];
-    if (arg[0] == '-' && arg[1] == '-' && strcmp(arg + 2, key) == 0) {
-      // A key with nothing after it keeps its default.
-      return i + 1 < argc ? _GLOToInt(argv[i + 1]) : defaultValue;
-    }
-  }
-  return defaultValue;
-}
-
 void GLOInitialise(int argc, char **argv) {
   if (argc < 1) GLOError(38, "globals");
   if (argv == nullptr) GLOError(39, "globals");
@@ -113,31 +89,33 @@ void GLOInitialise(int argc, char **argv) {
   for (int i = 0; i < argc; i++) {
     if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) listing = 1;
   }
-  if (listing) printf("Parameters");
-
-  Glo.xScreen = _GLOParameter(argc, argv, "xscreen", 320, listing);
-  Glo.yScreen = _GLOParameter(argc, argv, "yscreen", 240, listing);
-  Glo.depth = _GLOParameter(argc, argv, "depth", 16, listing);
-  Glo.scaler = _GLOParameter(argc, argv, "scaler", 4, listing);
-  Glo.speed = _GLOParameter(argc, argv, "speed", 100, listing);
-  Glo.accel = GLOWrap(_GLOParameter(argc, argv, "accel", 100, listing) * 6LL);
-  Glo.turning = _GLOParameter(argc, argv, "turning", 100, listing);
-  Glo.enemyNear = _GLOParameter(argc, argv, "enemynear", 75, listing);
-  Glo.enemyMin = _GLOParameter(argc, argv, "emin", 80, listing);
-  Glo.enemyMax = _GLOParameter(argc, argv, "emax", 120, listing);
-  Glo.missileSpeed = _GLOParameter(argc, argv, "mspeed", 100, listing) / 3;
-  Glo.collide = GLOWrap(_GLOParameter(argc, argv, "collide", 100, listing) * 11LL / 100);
-  Glo.precision = _GLOParameter(argc, argv, "precision", 100, listing);
-  Glo.baseTrees = _GLOParameter(argc, argv, "basetrees", 3, listing);
-  Glo.incTrees = _GLOParameter(argc, argv, "inctrees", 1, listing);
-  Glo.startLevel = _GLOParameter(argc, argv, "level", 1, listing);
-  Glo.enemies = _GLOParameter(argc, argv, "enemies", 2, listing);
-  Glo.lives = _GLOParameter(argc, argv, "lives", 3, listing);
-
+  // The options, read and listed from one table; some are stored scaled.
   if (listing) {
+    printf("Parameters");
+    for (const OPTION &option : OPTTable) printf(" --%s [%d]", option.key, option.defaultValue);
     printf("\n\n");
     exit(0);
   }
+  int value[OPT_COUNT];
+  OPTValues(argc, argv, value);
+  Glo.xScreen = value[OPT_XSCREEN];
+  Glo.yScreen = value[OPT_YSCREEN];
+  Glo.depth = value[OPT_DEPTH];
+  Glo.scaler = value[OPT_SCALER];
+  Glo.speed = value[OPT_SPEED];
+  Glo.accel = GLOWrap(value[OPT_ACCEL] * 6LL);
+  Glo.turning = value[OPT_TURNING];
+  Glo.enemyNear = value[OPT_ENEMYNEAR];
+  Glo.enemyMin = value[OPT_EMIN];
+  Glo.enemyMax = value[OPT_EMAX];
+  Glo.missileSpeed = value[OPT_MSPEED] / 3;
+  Glo.collide = GLOWrap(value[OPT_COLLIDE] * 11LL / 100);
+  Glo.precision = value[OPT_PRECISION];
+  Glo.baseTrees = value[OPT_BASETREES];
+  Glo.incTrees = value[OPT_INCTREES];
+  Glo.startLevel = value[OPT_LEVEL];
+  Glo.enemies = value[OPT_ENEMIES];
+  Glo.lives = value[OPT_LIVES];
 
   // Refuse a sheet too narrow for one tree before a window opens. A width of
   // 0 or less is refused with the video mode below (error 82).

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "main.h"
+#include "options.h"
 #include "platform.h"
 #include "ride.h"
+#include "ridefolder.h"
 #include "sound.h"
 
 static const char kUsage[] =
@@ -21,19 +23,12 @@ static const char kUsage[] =
 // The ride's bytes, read once.
 static Uint8 _REPLAYBytes[RIDE_MAX_BYTES];
 
-// The value the game would read for an option: the first "--key" followed by a value.
-static long _REPLAYOption(const RIDEINFO &info, const char *key, long otherwise) {
-  for (int i = 0; i + 1 < info.argc; i++)
-    if (strcmp(info.argv[i], key) == 0) return strtol(info.argv[i + 1], nullptr, 10);
-  return otherwise;
-}
-
 static int _REPLAYFail(const char *path, const char *reason) {
   fprintf(stderr, "thornwhirl-replay: %s: %s\n", path, reason);
   return 1;
 }
 
-int REPLAYRun(int argc, char **argv) {
+int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit) {
   bool headless = false;
   const char *ride = nullptr;
   const char *board = nullptr;
@@ -74,8 +69,8 @@ int REPLAYRun(int argc, char **argv) {
   const long length = RIDELoad(ride, _REPLAYBytes, sizeof _REPLAYBytes, error, sizeof error);
   if (length < 0) return _REPLAYFail(ride, error);
   if (board != nullptr) {
-    if (REPLAYSubmit == nullptr) return _REPLAYFail(ride, "--submit is not available in this build");
-    return REPLAYSubmit(board, name, _REPLAYBytes, static_cast<size_t>(length));
+    if (submit == nullptr) return _REPLAYFail(ride, "--submit is not available in this build");
+    return submit(board, name, _REPLAYBytes, static_cast<size_t>(length));
   }
 
   RIDEINFO info;
@@ -87,7 +82,7 @@ int REPLAYRun(int argc, char **argv) {
   }
   if (headless) {
     // SDL's dummy video driver cannot hold 15-bit pixels.
-    if (_REPLAYOption(info, "--depth", 16) == 15)
+    if (OPTValue(info.argc, info.argv, OPT_DEPTH) == 15)
       return _REPLAYFail(ride, "a ride at 15 bits per pixel plays back in a window only");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);

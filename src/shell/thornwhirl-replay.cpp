@@ -1,3 +1,13 @@
 #include "replay.h"
 
-int main(int argc, char **argv) { return REPLAYRun(argc, argv); }
+#ifdef THORNWHIRL_SUBMIT
+#include "bsubmit.h"
+#endif
+
+int main(int argc, char **argv) {
+#ifdef THORNWHIRL_SUBMIT
+  return REPLAYRun(argc, argv, BSUBMITRide);
+#else
+  return REPLAYRun(argc, argv, nullptr);
+#endif
+}

@@ -148,8 +148,8 @@ std::vector<std::string> RideNames() {
 }
 
 std::string WithScore(std::string ride, int score) {
-  auto *bytes = reinterpret_cast<Uint8 *>(ride.data());
-  const Uint64 picture = RIDEGet32(bytes + 20) | static_cast<Uint64>(RIDEGet32(bytes + 24)) << 32;
+  auto *bytes = reinterpret_cast<uint8_t *>(ride.data());
+  const uint64_t picture = RIDEGet32(bytes + 20) | static_cast<uint64_t>(RIDEGet32(bytes + 24)) << 32;
   RIDESeal(bytes, ride.size(), score, picture);
   return ride;
 }

@@ -37,7 +37,7 @@ class BoardService : public testing::TestWithParam<Database> {
 
 // The score a ride's header holds.
 int HeaderScore(const std::string &ride) {
-  return static_cast<int>(RIDEGet32(reinterpret_cast<const Uint8 *>(ride.data()) + 16));
+  return static_cast<int>(RIDEGet32(reinterpret_cast<const uint8_t *>(ride.data()) + 16));
 }
 
 TEST_P(BoardService, TheRegressionRidesAreListedWithTheirScores) {
@@ -84,13 +84,13 @@ TEST_P(BoardService, ForgedRidesAreRefusedWithTheReplaysReason) {
   const std::string real = RideBytes("day-default");
   RIDEINFO info;
   char error[128];
-  ASSERT_EQ(RIDECheck(reinterpret_cast<const Uint8 *>(real.data()), real.size(), &info, error, sizeof error), 1);
+  ASSERT_EQ(RIDECheck(reinterpret_cast<const uint8_t *>(real.data()), real.size(), &info, error, sizeof error), 1);
 
   // Where each entry begins.
   std::vector<size_t> starts;
   for (size_t at = info.entries; at < real.size();) {
     starts.push_back(at);
-    const Uint8 tag = real[at];
+    const uint8_t tag = real[at];
     at += tag < RIDE_TICK_LONG || tag == RIDE_POLL_END ? 1 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 5;
   }
   // One value rand() gave, changed. Many draws decide nothing that shows
@@ -98,7 +98,7 @@ TEST_P(BoardService, ForgedRidesAreRefusedWithTheReplaysReason) {
   // inputs and may be listed. The forgery is the first draw that matters.
   std::string drawn;
   for (size_t at : starts) {
-    if (static_cast<Uint8>(real[at]) != RIDE_RANDOM) continue;
+    if (static_cast<uint8_t>(real[at]) != RIDE_RANDOM) continue;
     std::string changed = real;
     changed[at + 1] = static_cast<char>(changed[at + 1] ^ 0x55);
     changed = WithScore(changed, HeaderScore(real));

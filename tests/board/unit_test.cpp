@@ -7,6 +7,7 @@
 #include "bride.h"
 #include "bstore.h"
 #include "fixture.h"
+#include "options.h"
 
 TEST(BoardName, Table) {
   struct Case {
@@ -113,9 +114,28 @@ TEST(BoardOptionKey, FromTheAddress) {
   }
 }
 
+// The key reads the game's own table of options, the one its start-up and
+// help listing read: each option off its default is named, from a ride's
+// command line and from an address alike.
+TEST(BoardOptionKey, NamesEveryOptionTheGameReads) {
+  for (const OPTION &option : OPTTable) {
+    const std::string flag = std::string("--") + option.key;
+    const std::string value = std::to_string(option.defaultValue + 1);
+    const std::string pair = std::string(option.key) + "=" + value;
+    RIDEINFO info = {};
+    info.argc = 2;
+    info.argv[0] = flag.c_str();
+    info.argv[1] = value.c_str();
+    EXPECT_EQ(BRIDEOptionKey(info), pair);
+    std::string key;
+    EXPECT_EQ(BRIDECanonicalKey(pair, &key), 1) << pair;
+    EXPECT_EQ(key, pair);
+  }
+}
+
 TEST(BoardPlayMillis, Table) {
   struct Case {
-    std::vector<Uint8> entries;
+    std::vector<uint8_t> entries;
     uint64_t millis;
   };
   const std::vector<Case> cases = {
@@ -127,8 +147,8 @@ TEST(BoardPlayMillis, Table) {
       {{0x81, 0x82, 1}, 0},                             // no clock at all
   };
   for (const Case &c : cases) {
-    std::vector<Uint8> ride(RIDE_HEADER + c.entries.size());
-    const Uint8 noOptions[1] = {};
+    std::vector<uint8_t> ride(RIDE_HEADER + c.entries.size());
+    const uint8_t noOptions[1] = {};
     const size_t at = RIDEStart(ride.data(), noOptions, 0);
     std::copy(c.entries.begin(), c.entries.end(), ride.begin() + at);
     RIDESeal(ride.data(), ride.size(), 0, 0);
