@@ -33,6 +33,7 @@
 #include "level.h"
 #include "platform.h"
 #include "sound.h"
+#include "startup.h"
 
 extern "C" {
 void *__libc_malloc(size_t size);
@@ -91,11 +92,11 @@ void PlayOneAttempt() {
   LEVELINFO level{0, 16, 100};
   // Recorded as every game is: the recorder's cost is part of the frame's.
   PLATRideArm();
-  PLATRideStart();
+  PLATRideStart(Glo.highScore);
   BenchFramesOpen();
   LEVELRun(&level);
   BenchFramesClose();
-  PLATRideEnd();
+  Glo.highScore = PLATRideEnd(Glo.score, Glo.highScore, Glo.display);
   counting = false;
   harness::Stop();
 }

@@ -18,6 +18,7 @@
 #include "harness.h"
 #include "io.h"
 #include "level.h"
+#include "sheet.h"
 #include "sound.h"
 
 namespace {

@@ -33,8 +33,6 @@
 // where SDL then refuses the mode; the sanitizer would report it instead.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 
-extern "C" int __real__Z8LEVELRunP9LEVELINFO(LEVELINFO *level);
-
 namespace {
 
 std::string emptyFolder;  // no data/ in it
@@ -214,7 +212,7 @@ Case MakeCase(unsigned seed) {
   static int levels = 0;
   harness::FakeLevel([](LEVELINFO *level) {
     levels++;
-    return __real__Z8LEVELRunP9LEVELINFO(level);
+    return harness::RealLevel(level);
   });
   int result = MAINRun(static_cast<int>(args.size()), argv.data());
   const std::vector<std::string> handOver = {"SDL_Quit", "chdir /usr/gp2x",

@@ -12,6 +12,8 @@
 
 #include "globals.h"
 #include "harness.h"
+#include "sheet.h"
+#include "startup.h"
 
 namespace {
 

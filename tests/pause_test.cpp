@@ -47,10 +47,10 @@ class PauseTest : public testing::Test {
   int Ride(std::vector<Frame> *frames) {
     harness::OnUpdate([frames](int) { frames->push_back({harness::Now(), PLATTicks()}); });
     PLATRideArm();
-    PLATRideStart();
+    PLATRideStart(Glo.highScore);
     LEVELINFO level{0, 2, 3};
     const int left = LEVELRun(&level);
-    PLATRideEnd();
+    Glo.highScore = PLATRideEnd(Glo.score, Glo.highScore, Glo.display);
     return left;
   }
 };

@@ -7,6 +7,7 @@
 
 #include "globals.h"
 #include "harness.h"
+#include "icon.h"
 #include "io.h"
 #include "level.h"
 #include "main.h"
@@ -153,7 +154,7 @@ TEST(PlatformDeathTest, TheCloseButtonEndsTheProgram) {
 // trees are.
 TEST_F(PlatformTest, TheIconIsAPaintedTree) {
   harness::Initialise();
-  SDL_Surface *icon = PLATPaintIcon(32);
+  SDL_Surface *icon = ICONPaint(32);
   ASSERT_NE(icon, nullptr);
   ASSERT_TRUE(icon->flags & SDL_SRCCOLORKEY);
   // Crown over the top half, trunk below and behind it, key colour around.

@@ -20,8 +20,6 @@
 #include "platform.h"
 #include "sound.h"
 
-extern "C" int __real__Z8LEVELRunP9LEVELINFO(LEVELINFO *level);
-
 namespace {
 
 enum { UP = 0, LEFT = 2, RIGHT = 6, FIRE = 8, SELECT = 9 };
@@ -118,7 +116,7 @@ int Record(const Ride &ride, const std::string &folder) {
     printf("  attempt %d: %s, %d trees, %d riders", attempts, level->night ? "night" : "day", level->trees,
            level->enemies);
     size_t sounds = harness::Sounds().size();
-    int quit = __real__Z8LEVELRunP9LEVELINFO(level);
+    int quit = harness::RealLevel(level);
     for (size_t i = sounds; i < harness::Sounds().size(); i++) shots += harness::Sounds()[i] == hithim;
     printf(" -> %s, %d riders left, score %d\n", quit ? "left" : "over", level->enemies, Glo.score);
     return quit;

@@ -10,6 +10,7 @@
 
 #include "globals.h"
 #include "platform.h"
+#include "sheet.h"
 
 // Every size an object on screen can have: 0 <= z <= 1024 projects to 0 to 100.
 enum { CELL_SIZES = 101 };
