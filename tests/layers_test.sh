@@ -60,7 +60,7 @@ resolve() {
 }
 
 failed=0
-declare -A edges=()
+declare -A edges=() named=()
 while IFS= read -r file; do
   from=$(folder_of "$file")
   if [ "$from" = "?" ]; then
@@ -78,7 +78,10 @@ while IFS= read -r file; do
     to=$(folder_of "$target")
     [ "$to" = "$from" ] && continue
     edges["$from -> $to"]=$(( ${edges["$from -> $to"]:-0} + 1 ))
-    if grep -qx "$file $name" <<<"$exceptions"; then continue; fi
+    if grep -qx "$file $name" <<<"$exceptions"; then
+      named["$from -> $to"]=$(( ${named["$from -> $to"]:-0} + 1 ))
+      continue
+    fi
     ok=0
     for a in ${allowed[$from]:-}; do [ "$a" = "$to" ] && ok=1; done
     # The platform may use core's headers only where they bring no SDL.
@@ -91,5 +94,9 @@ while IFS= read -r file; do
 done < <(find src include -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) | sort)
 
 echo "Folder graph (includes between folders):"
-for edge in "${!edges[@]}"; do echo "  $edge (${edges[$edge]})"; done | sort
+for edge in "${!edges[@]}"; do
+  note=""
+  [ -n "${named[$edge]:-}" ] && note=", ${named[$edge]} of them named exceptions"
+  echo "  $edge (${edges[$edge]}$note)"
+done | sort
 exit $failed

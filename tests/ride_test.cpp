@@ -26,8 +26,6 @@
 
 namespace {
 
-enum { UP = 0, LEFT = 2, RIGHT = 6, FIRE = 8, SELECT = 9 };
-
 using Bytes = std::vector<Uint8>;
 
 int RunGame(std::vector<std::string> args) {
@@ -46,7 +44,7 @@ void LeaveAfterTheGame() {
     if (harness::Updates() == 1) leaving = false;
     if (!leaving && PLATLastRide(&length) != nullptr) {
       leaving = true;
-      harness::Button(harness::Now() + 100, SELECT, true);
+      harness::Button(harness::Now() + 100, PLAT_BUTTON_SELECT, true);
     }
   });
 }
@@ -84,16 +82,16 @@ class RideTest : public testing::Test {
   Bytes Record(std::vector<std::string> options = {}) {
     SetUp();
     srand(1);
-    harness::Button(500, FIRE, true);
-    harness::Button(600, FIRE, false);
-    harness::Button(700, UP, true);
-    harness::Button(1500, RIGHT, true);
-    harness::Button(1700, FIRE, true);
-    harness::Button(1800, FIRE, false);
-    harness::Button(1900, RIGHT, false);
-    harness::Button(2500, UP, false);
-    harness::Button(3500, SELECT, true);
-    harness::Button(3600, SELECT, false);
+    harness::Button(500, PLAT_BUTTON_START, true);
+    harness::Button(600, PLAT_BUTTON_START, false);
+    harness::Button(700, PLAT_BUTTON_UP, true);
+    harness::Button(1500, PLAT_BUTTON_RIGHT, true);
+    harness::Button(1700, PLAT_BUTTON_START, true);
+    harness::Button(1800, PLAT_BUTTON_START, false);
+    harness::Button(1900, PLAT_BUTTON_RIGHT, false);
+    harness::Button(2500, PLAT_BUTTON_UP, false);
+    harness::Button(3500, PLAT_BUTTON_SELECT, true);
+    harness::Button(3600, PLAT_BUTTON_SELECT, false);
     for (const auto &[at, event] : extra_) harness::Event(at, event);
     LeaveAfterTheGame();
     RunGame(options);
@@ -108,8 +106,8 @@ class RideTest : public testing::Test {
     harness::Start(777777);
     IOInitialise();
     srand(4242);
-    harness::Button(777900, LEFT, true);
-    harness::Button(778000, SELECT, true);
+    harness::Button(777900, PLAT_BUTTON_LEFT, true);
+    harness::Button(778000, PLAT_BUTTON_SELECT, true);
     RIDEINFO info;
     char error[256] = "";
     EXPECT_EQ(PLATReplay(ride.data(), ride.size(), paced, &info, error, sizeof error), 1) << error;
@@ -170,8 +168,8 @@ TEST_F(RideTest, TheWindowAwayIsNotInTheRide) {
   // SELECT's tap at 3500 falls in the time away, where it is no press.
   extra_ = {{2600, away},
             {22600, back},
-            {23500, harness::ButtonEvent(SELECT, true)},
-            {23600, harness::ButtonEvent(SELECT, false)}};
+            {23500, harness::ButtonEvent(PLAT_BUTTON_SELECT, true)},
+            {23600, harness::ButtonEvent(PLAT_BUTTON_SELECT, false)}};
   Bytes ride = Record();
   extra_.clear();
   RIDEINFO info;
@@ -193,7 +191,7 @@ TEST_F(RideTest, TheHeaderKeepsTheOptionsAndTheRideBeginsWithTheStartingPress) {
   EXPECT_EQ(options, (std::vector<std::string>{"--lives", "1", "--speed", "120", "--emax", "90"}));
   // The look at the controls that started the game: FIRE pressed, nothing more.
   EXPECT_EQ(ride[info.entries], RIDE_PRESS);
-  EXPECT_EQ(ride[info.entries + 1], FIRE);
+  EXPECT_EQ(ride[info.entries + 1], PLAT_BUTTON_START);
   EXPECT_EQ(ride[info.entries + 2], RIDE_POLL_END);
   Played played = Play(ride);
   EXPECT_EQ(played.score, info.score);
@@ -542,12 +540,12 @@ class RideFolderTest : public RideTest {
   void PlayGames(int n) {
     harness::Start(0);
     for (int i = 0; i < n; i++) {
-      harness::Button(100 + 40000 * i, FIRE, true);
-      harness::Button(200 + 40000 * i, FIRE, false);
-      harness::Button(2000 + 40000 * i, SELECT, true);
-      harness::Button(2100 + 40000 * i, SELECT, false);
+      harness::Button(100 + 40000 * i, PLAT_BUTTON_START, true);
+      harness::Button(200 + 40000 * i, PLAT_BUTTON_START, false);
+      harness::Button(2000 + 40000 * i, PLAT_BUTTON_SELECT, true);
+      harness::Button(2100 + 40000 * i, PLAT_BUTTON_SELECT, false);
     }
-    harness::Button(40000 * n + 100, SELECT, true);
+    harness::Button(40000 * n + 100, PLAT_BUTTON_SELECT, true);
     RunGame({});
   }
 
