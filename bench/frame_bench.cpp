@@ -33,6 +33,7 @@
 #include "level.h"
 #include "platform.h"
 #include "sound.h"
+#include "startup.h"
 
 extern "C" {
 void *__libc_malloc(size_t size);
@@ -78,24 +79,24 @@ long framesCounted = 0;
 void PlayOneAttempt() {
   harness::Start(1000);
   IOInitialise();
-  harness::Press(0);  // up: full speed after ten steps
-  harness::Press(8);  // fire held: a missile is nearly always in flight
+  harness::Press(PLAT_BUTTON_UP);  // up: full speed after ten steps
+  harness::Press(PLAT_BUTTON_START);  // fire held: a missile is nearly always in flight
   harness::OnUpdate([](int updates) {
     framesPlayed++;
     framesInAll++;
     if (updates == 3) counting = true;
     if (updates == kFrames - 2) counting = false;
     if (counting) framesCounted++;
-    if (updates == kFrames - 1) harness::Press(9);
+    if (updates == kFrames - 1) harness::Press(PLAT_BUTTON_SELECT);
   });
   LEVELINFO level{0, 16, 100};
   // Recorded as every game is: the recorder's cost is part of the frame's.
   PLATRideArm();
-  PLATRideStart();
+  PLATRideStart(Glo.highScore);
   BenchFramesOpen();
   LEVELRun(&level);
   BenchFramesClose();
-  PLATRideEnd();
+  Glo.highScore = PLATRideEnd(Glo.score, Glo.highScore, Glo.display);
   counting = false;
   harness::Stop();
 }

@@ -16,6 +16,7 @@
 
 #include "cells.h"
 #include "globals.h"
+#include "startup.h"
 
 static void BuildSheet(benchmark::State &state) {
   std::vector<std::string> args = {"sheet_bench", "--xscreen", std::to_string(state.range(0)),

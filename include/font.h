@@ -16,3 +16,7 @@ void FONTChar(SDL_Surface *target, SDL_Rect *cell, Uint32 colour, int character)
 
 // Draws a text at x, y percent of the target (x < 0 centres it).
 void FONTString(SDL_Surface *target, const FONTSTYLE *style, int x, int y, const char *text);
+
+// Draws a text in a row of cw x ch cells, the first at x, y: one lock for all
+// the letters' fills.
+void FONTRow(SDL_Surface *target, int x, int y, int cw, int ch, Uint32 colour, const char *text);

@@ -1,4 +1,5 @@
-// The one global record, start-up and the fatal-error exit.
+// The one global record, which start-up fills (startup.h), and the
+// fatal-error exit.
 #pragma once
 
 #include <SDL.h>
@@ -37,20 +38,8 @@ struct GLOBALS {
 
 extern GLOBALS Glo;
 
-// Reads the options, starts SDL, opens the video mode and builds the sprite
-// sheet. Returns only on success; --help exits 0, failures exit 1.
-void GLOInitialise(int argc, char **argv);
-
 // Prints the error line on standard error and exits with status 1.
 [[noreturn]] void GLOError(int number, const char *module);
-
-// The sheet cell of a rider pose (kind 1..3) or the missile (kind 0) at size
-// index 0 (largest) to 7 (smallest).
-void GLOGetSpriteRect(int kind, int size, SDL_Rect *rect);
-
-// The height, in percent, of tree size i of n (0 <= i < n <= 79): the whole
-// part of 100 t^1.5, t running from 0.1 towards 1.
-int GLOTreeHeight(int i, int n);
 
 // Narrows a 64-bit intermediate to int modulo 2^32, the way 32-bit hardware
 // wraps: extreme option values give a defined result, ordinary ones the exact one.

@@ -5,4 +5,6 @@
 
 // Returns 1 when the player pressed SELECT, else 0; leaves the riders still
 // alive in level->enemies.
-int LEVELRun(LEVELINFO *level);
+// C linkage gives it a plain symbol name, by which the tests' harness takes
+// its place at link time.
+extern "C" int LEVELRun(LEVELINFO *level);

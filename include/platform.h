@@ -4,10 +4,42 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <cstddef>
 
 #include "ride.h"
+
+// The console's buttons, numbered as its joystick numbers them. The page's
+// scripts get the same names: the build writes them from these lines.
+enum PLATBUTTON {
+  PLAT_BUTTON_UP = 0,
+  PLAT_BUTTON_UP_LEFT = 1,
+  PLAT_BUTTON_LEFT = 2,
+  PLAT_BUTTON_DOWN_LEFT = 3,
+  PLAT_BUTTON_DOWN = 4,
+  PLAT_BUTTON_DOWN_RIGHT = 5,
+  PLAT_BUTTON_RIGHT = 6,
+  PLAT_BUTTON_UP_RIGHT = 7,
+  PLAT_BUTTON_START = 8,
+  PLAT_BUTTON_SELECT = 9,
+  PLAT_BUTTON_L = 10,
+  PLAT_BUTTON_R = 11,
+  PLAT_BUTTON_A = 12,
+  PLAT_BUTTON_B = 13,
+  PLAT_BUTTON_X = 14,
+  PLAT_BUTTON_Y = 15,
+  PLAT_BUTTON_VOLUME_UP = 16,
+  PLAT_BUTTON_VOLUME_DOWN = 17,
+  PLAT_BUTTON_STICK = 18,  // the stick pressed in
+  PLAT_BUTTONS
+};
+
+// Shows the picture drawn on the screen (the video surface).
+void PLATShowFrame(SDL_Surface *screen);
+
+// Starts a sound effect on the first free channel, once.
+void PLATPlaySound(Mix_Chunk *chunk);
 
 // Milliseconds on the game's clock.
 Uint32 PLATTicks(void);
@@ -84,13 +116,14 @@ enum { PLAT_POLL_MS = 10 };
 // no button changes.
 int PLATDesktopEvent(const SDL_Event *event, int *pressed);
 
-// Paints the game's icon (a tree) into a new surface of size x size pixels,
-// transparent around it through its colour key; nullptr when SDL cannot
-// make the surface.
-SDL_Surface *PLATPaintIcon(int size);
+// The side in pixels of the window's icon; 0 where there is none to set
+// (the browser's page links its own, and painting one would only hold up the
+// first picture).
+int PLATIconSize(void);
 
-// Gives the window its icon; must come before the video mode is set.
-void PLATSetIcon(void);
+// Gives the window an icon of that size (the caller keeps it); must come
+// before the video mode is set.
+void PLATSetIcon(SDL_Surface *icon);
 
 // --- Rides: the recorder and playback (the format is in ride.h) ---
 //
@@ -113,9 +146,12 @@ void PLATRideOptions(int argc, char **argv);
 
 // The title is shown: the look at the controls that starts a game begins a ride.
 void PLATRideArm(void);
-// A game starts, and ends (back to the title).
-void PLATRideStart(void);
-void PLATRideEnd(void);
+// A game starts, and ends (back to the title) with its score and its last
+// picture on the screen. Watching a ride is not playing: the high score to
+// keep after a game is highScore, or after a played-back one what it was at
+// the start.
+void PLATRideStart(int highScore);
+int PLATRideEnd(int score, int highScore, SDL_Surface *screen);
 
 // Whether finished rides are written to the rides folder (the game on a
 // desktop); a folder that cannot be written costs one warning line.

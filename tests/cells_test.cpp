@@ -18,13 +18,13 @@
 #include "harness.h"
 #include "io.h"
 #include "level.h"
+#include "platform.h"
+#include "sheet.h"
 #include "sound.h"
 
 namespace {
 
 using harness::Rgb;
-
-enum { PAD_UP = 0, PAD_LEFT = 2, PAD_RIGHT = 6, START = 8, SELECT = 9 };
 
 Mix_Chunk laserChunk, hitChunk, moveChunk;
 
@@ -118,19 +118,19 @@ class CellsPlayTest : public testing::TestWithParam<PlayCase> {
     srand(11);
     harness::Start(1000);
     IOInitialise();
-    harness::Button(1000, PAD_UP, true);
+    harness::Button(1000, PLAT_BUTTON_UP, true);
     // Fire held: missiles fly, strike riders, and struck riders flash.
-    if (c.pictures != 0) harness::Button(1000, START, true);
+    if (c.pictures != 0) harness::Button(1000, PLAT_BUTTON_START, true);
     if (c.steer) {
-      harness::Button(1900, PAD_LEFT, true);
-      harness::Button(2600, PAD_LEFT, false);
-      harness::Button(2600, PAD_RIGHT, true);
-      harness::Button(3600, PAD_RIGHT, false);
+      harness::Button(1900, PLAT_BUTTON_LEFT, true);
+      harness::Button(2600, PLAT_BUTTON_LEFT, false);
+      harness::Button(2600, PLAT_BUTTON_RIGHT, true);
+      harness::Button(3600, PLAT_BUTTON_RIGHT, false);
     }
     int count = 0;
     harness::OnUpdate([&](int) {
       shown();
-      if (++count == c.pictures) harness::Press(SELECT);
+      if (++count == c.pictures) harness::Press(PLAT_BUTTON_SELECT);
     });
     level_ = LEVELINFO{c.night, 16, c.trees};
     int result = LEVELRun(&level_);

@@ -33,8 +33,6 @@
 // where SDL then refuses the mode; the sanitizer would report it instead.
 extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
 
-extern "C" int __real__Z8LEVELRunP9LEVELINFO(LEVELINFO *level);
-
 namespace {
 
 std::string emptyFolder;  // no data/ in it
@@ -160,9 +158,9 @@ Case MakeCase(unsigned seed) {
   while (t < playUntil) {
     Press press{t, false, 0, true};
     unsigned pick = rng() % 100;
-    if (pick < 30) press.code = 8;  // fire
+    if (pick < 30) press.code = PLAT_BUTTON_START;
     else if (pick < 45) press.code = 0;  // faster
-    else if (pick < 50) press.code = 9;  // SELECT, now and then
+    else if (pick < 50) press.code = PLAT_BUTTON_SELECT;  // now and then
     else if (pick < 75) press.code = static_cast<int>(rng() % 19);
     else {
       press.key = true;
@@ -214,7 +212,7 @@ Case MakeCase(unsigned seed) {
   static int levels = 0;
   harness::FakeLevel([](LEVELINFO *level) {
     levels++;
-    return __real__Z8LEVELRunP9LEVELINFO(level);
+    return harness::RealLevel(level);
   });
   int result = MAINRun(static_cast<int>(args.size()), argv.data());
   const std::vector<std::string> handOver = {"SDL_Quit", "chdir /usr/gp2x",

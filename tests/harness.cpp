@@ -1,6 +1,8 @@
 #include "harness.h"
 
 #include "globals.h"
+#include "level.h"
+#include "startup.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -49,16 +51,11 @@ int __real_SDL_PollEvent(SDL_Event *event);
 void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 void __real_SDL_Quit(void);
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks);
+int __real_LEVELRun(LEVELINFO *level);
 void __real_SDL_Delay(Uint32 ms);
 int __real_SDL_WM_ToggleFullScreen(SDL_Surface *surface);
-int __real_SDL_NumJoysticks(void);
 const char *__real_SDL_JoystickName(int index);
 SDL_Joystick *__real_SDL_JoystickOpen(int index);
-
-int __wrap_SDL_NumJoysticks(void) {
-  if (!joystickPlugged) return __real_SDL_NumJoysticks();
-  return 1;
-}
 
 const char *__wrap_SDL_JoystickName(int index) {
   if (!joystickPlugged) return __real_SDL_JoystickName(index);
@@ -123,17 +120,15 @@ int __wrap_Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ti
   return __real_Mix_PlayChannelTimed(channel, chunk, loops, ticks);
 }
 
+int __wrap_LEVELRun(LEVELINFO *level) {
+  if (fakeLevel) return fakeLevel(level);
+  return __real_LEVELRun(level);
+}
+
 int __real_chdir(const char *path);
 
 // Recorded and skipped while the harness is on; otherwise (gtest's own death
 // tests change directory) carried out.
-// LEVELRun has C++ linkage: ld wraps its mangled name.
-int __real__Z8LEVELRunP9LEVELINFO(LEVELINFO *level);
-int __wrap__Z8LEVELRunP9LEVELINFO(LEVELINFO *level) {
-  if (fakeLevel) return fakeLevel(level);
-  return __real__Z8LEVELRunP9LEVELINFO(level);
-}
-
 int __wrap_chdir(const char *path) {
   if (!virtualOn) return __real_chdir(path);
   calls.push_back(std::string("chdir ") + path);
@@ -234,6 +229,7 @@ void PlugJoystick(const std::string &name) {
 void OnUpdate(std::function<void(int)> hook) { updateHook = std::move(hook); }
 void OnSleep(std::function<void(Uint32)> hook) { sleepHook = std::move(hook); }
 void FakeLevel(std::function<int(LEVELINFO *)> level) { fakeLevel = std::move(level); }
+int RealLevel(LEVELINFO *level) { return __real_LEVELRun(level); }
 int Updates() { return updates; }
 const std::vector<Mix_Chunk *> &Sounds() { return sounds; }
 const std::vector<std::string> &Calls() { return calls; }

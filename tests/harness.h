@@ -3,9 +3,10 @@
 // Linked with GNU ld --wrap, so the game code is unchanged. While the harness
 // is on, SDL_GetTicks reads a virtual clock, SDL_Delay moves it on instead of
 // sleeping, and SDL_PollEvent hands out only the scripted events; otherwise
-// all three reach SDL. Sounds, chdir, execl and
-// SDL_Quit are recorded. While the harness is on, sounds and chdir are not
-// carried out; execl never is.
+// all three reach SDL. The frames shown and sounds played (SDL_UpdateRect
+// and Mix_PlayChannelTimed, which only the platform calls), chdir, execl and
+// SDL_Quit are recorded. While the harness is on, sounds and chdir are not carried out;
+// execl never is.
 #pragma once
 
 #include <SDL.h>
@@ -44,13 +45,12 @@ void Key(Uint32 atMs, SDLKey key, bool down);
 void Press(int button);
 void Release(int button);
 
-// A joystick the tests plug in: SDL_NumJoysticks reports 1 and joystick 0
-// has this name and opens (SDL_JoystickOpen is recorded as
-// "SDL_JoystickOpen <index>"). Start() and Stop() unplug it; unplugged, the
-// three reach SDL.
+// A joystick the tests plug in: joystick 0 has this name and opens
+// (SDL_JoystickOpen is recorded as "SDL_JoystickOpen <index>"). Start() and
+// Stop() unplug it; unplugged, the two reach SDL.
 void PlugJoystick(const std::string &name);
 
-// Called after every SDL_UpdateRect with the number of updates so far; the
+// Called after every frame shown with the number of updates so far; the
 // picture just shown is on the surface.
 void OnUpdate(std::function<void(int updates)> hook);
 int Updates();
@@ -58,7 +58,7 @@ int Updates();
 // Called at every SDL_Delay while the harness is on, before the clock moves.
 void OnSleep(std::function<void(Uint32 ms)> hook);
 
-// Chunks played with Mix_PlayChannelTimed, in order.
+// Sound effects played, in order.
 const std::vector<Mix_Chunk *> &Sounds();
 // "SDL_Quit", "chdir <path>", "execl <path> <arg0>",
 // "SDL_WM_ToggleFullScreen", "SDL_JoystickOpen <index>", in the order made.
@@ -69,6 +69,8 @@ const std::vector<Uint32> &Sleeps();
 // While set, the program flow's calls of LEVELRun reach this instead of the
 // real level (Stop() clears it).
 void FakeLevel(std::function<int(LEVELINFO *level)> level);
+// The real level, for a stand-in that plays it.
+int RealLevel(LEVELINFO *level);
 
 // Runs GLOInitialise on "thornwhirl" followed by args.
 void Initialise(const std::vector<std::string> &args = {});

@@ -5,6 +5,7 @@
 
 #include "harness.h"
 #include "io.h"
+#include "platform.h"
 
 namespace {
 
@@ -25,28 +26,28 @@ struct ButtonCase {
 TEST_F(IOTest, HeldButtonsGiveTheirFlags) {
   const ButtonCase cases[] = {
       {{}, 0},
-      {{16}, 0},                  // volume up
-      {{17}, 0},                  // volume down
-      {{0}, IO_UP},               // pad up
-      {{1}, IO_LEFT},             // up-left: left only, never up
-      {{2}, IO_LEFT},
-      {{3}, IO_LEFT},             // down-left: left only
-      {{4}, IO_DOWN},
-      {{5}, IO_RIGHT},            // down-right: right only
-      {{6}, IO_RIGHT},
-      {{7}, IO_RIGHT},            // up-right: right only
-      {{8}, IO_FIRE},             // START
-      {{9}, IO_EXIT},             // SELECT
-      {{10}, IO_LEFT},            // shoulder L
-      {{11}, IO_RIGHT},           // shoulder R
-      {{12}, IO_LEFT},            // A
-      {{13}, IO_RIGHT},           // B
-      {{14}, IO_DOWN},            // X
-      {{15}, IO_UP},              // Y
-      {{18}, IO_FIRE},            // stick click
-      {{12, 6}, IO_LEFT | IO_RIGHT},  // A with pad right: both, unresolved
-      {{15, 4, 9, 18}, IO_UP | IO_DOWN | IO_EXIT | IO_FIRE},
-      {{19, 200, 255}, 0},        // buttons the console does not have
+      {{PLAT_BUTTON_VOLUME_UP}, 0},
+      {{PLAT_BUTTON_VOLUME_DOWN}, 0},
+      {{PLAT_BUTTON_UP}, IO_UP},
+      {{PLAT_BUTTON_UP_LEFT}, IO_LEFT},  // left only, never up
+      {{PLAT_BUTTON_LEFT}, IO_LEFT},
+      {{PLAT_BUTTON_DOWN_LEFT}, IO_LEFT},  // left only
+      {{PLAT_BUTTON_DOWN}, IO_DOWN},
+      {{PLAT_BUTTON_DOWN_RIGHT}, IO_RIGHT},  // right only
+      {{PLAT_BUTTON_RIGHT}, IO_RIGHT},
+      {{PLAT_BUTTON_UP_RIGHT}, IO_RIGHT},  // right only
+      {{PLAT_BUTTON_START}, IO_FIRE},
+      {{PLAT_BUTTON_SELECT}, IO_EXIT},
+      {{PLAT_BUTTON_L}, IO_LEFT},
+      {{PLAT_BUTTON_R}, IO_RIGHT},
+      {{PLAT_BUTTON_A}, IO_LEFT},
+      {{PLAT_BUTTON_B}, IO_RIGHT},
+      {{PLAT_BUTTON_X}, IO_DOWN},
+      {{PLAT_BUTTON_Y}, IO_UP},
+      {{PLAT_BUTTON_STICK}, IO_FIRE},
+      {{PLAT_BUTTON_A, PLAT_BUTTON_RIGHT}, IO_LEFT | IO_RIGHT},  // both, unresolved
+      {{PLAT_BUTTON_Y, PLAT_BUTTON_DOWN, PLAT_BUTTON_SELECT, PLAT_BUTTON_STICK}, IO_UP | IO_DOWN | IO_EXIT | IO_FIRE},
+      {{PLAT_BUTTONS, 200, 255}, 0},  // buttons the console does not have
   };
   for (const ButtonCase &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.held));
@@ -80,25 +81,25 @@ TEST_F(IOTest, DesktopKeysStandInForTheConsoleButtons) {
 TEST_F(IOTest, KeysAndButtonsShareTheButtonState) {
   harness::Key(harness::Now(), SDLK_SPACE, true);
   EXPECT_EQ(IOController(), IO_FIRE);
-  harness::Release(8);  // START released on the pad ends the key's press too
+  harness::Release(PLAT_BUTTON_START);  // START released on the pad ends the key's press too
   EXPECT_EQ(IOController(), 0);
 }
 
 TEST_F(IOTest, AHeldButtonIsReportedUntilItsRelease) {
-  harness::Press(6);
+  harness::Press(PLAT_BUTTON_RIGHT);
   EXPECT_EQ(IOController(), IO_RIGHT);
   EXPECT_EQ(IOController(), IO_RIGHT);
-  harness::Press(0);
+  harness::Press(PLAT_BUTTON_UP);
   EXPECT_EQ(IOController(), IO_RIGHT | IO_UP);
-  harness::Release(6);
+  harness::Release(PLAT_BUTTON_RIGHT);
   EXPECT_EQ(IOController(), IO_UP);
-  harness::Release(0);
+  harness::Release(PLAT_BUTTON_UP);
   EXPECT_EQ(IOController(), 0);
 }
 
 TEST_F(IOTest, APressAndReleaseBetweenCallsIsNotReported) {
-  harness::Press(8);
-  harness::Release(8);
+  harness::Press(PLAT_BUTTON_START);
+  harness::Release(PLAT_BUTTON_START);
   EXPECT_EQ(IOController(), 0);
 }
 
@@ -107,7 +108,7 @@ TEST_F(IOTest, OtherEventsAreDropped) {
   SDL_Event mouse{};
   mouse.type = SDL_MOUSEBUTTONDOWN;
   mouse.button.button = 1;
-  harness::Press(2);
+  harness::Press(PLAT_BUTTON_LEFT);
   harness::Event(harness::Now(), axis);
   harness::Event(harness::Now(), mouse);
   EXPECT_EQ(IOController(), IO_LEFT);

@@ -16,13 +16,12 @@
 #include "harness.h"
 #include "io.h"
 #include "level.h"
+#include "platform.h"
 #include "sound.h"
 
 namespace {
 
 using harness::Rgb;
-
-enum { PAD_UP = 0, PAD_LEFT = 2, START = 8, SELECT = 9 };
 
 Mix_Chunk laserChunk, hitChunk, moveChunk;
 
@@ -60,7 +59,7 @@ class LevelTest : public testing::Test {
   // SELECT pressed as the given picture is shown: the frame after it is the last.
   void LeaveAfter(int frames) {
     onShow = [frames](int updates) {
-      if (updates == frames - 1) harness::Press(SELECT);
+      if (updates == frames - 1) harness::Press(PLAT_BUTTON_SELECT);
     };
   }
 
@@ -153,7 +152,7 @@ TEST_P(LevelDistanceTest, SpeedStepsAndDistanceEarnPoints) {
   harness::SetTickStep(c.tickStep);
   const int frames = static_cast<int>(c.points.size());
   LeaveAfter(frames);
-  harness::Press(PAD_UP);
+  harness::Press(PLAT_BUTTON_UP);
   LEVELINFO level{0, 1, 3};
   EXPECT_EQ(LEVELRun(&level), 1);
   ASSERT_EQ(static_cast<int>(pictures.size()), frames);
@@ -254,8 +253,8 @@ TEST_P(LevelCrashTest, CrashFadesOutInSeventeenPicturesAndSelectStillLeaves) {
   const bool select = GetParam();
   Glo.speed = 200000;
   Glo.collide = 1000;
-  harness::Press(PAD_UP);
-  if (select) harness::Press(SELECT);
+  harness::Press(PLAT_BUTTON_UP);
+  if (select) harness::Press(PLAT_BUTTON_SELECT);
   std::vector<std::vector<Rgb>> shown;
   onShow = [&](int) {
     std::vector<Rgb> picture;
@@ -303,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutSelect, LevelCrashTest, testing::Bool(),
 TEST_F(LevelTest, FireLaunchesOneMissileAtATime) {
   Glo.precision = 0;
   LeaveAfter(100);
-  harness::Press(START);
+  harness::Press(PLAT_BUTTON_START);
   LEVELINFO level{0, 1, 3};
   EXPECT_EQ(LEVELRun(&level), 1);
   using P = std::pair<int, Mix_Chunk *>;
@@ -324,7 +323,7 @@ class LevelHitTest : public LevelTest {
 };
 
 TEST_F(LevelHitTest, MissileStrikesARiderThenTreesAndTheHitRiderFlashesForASecond) {
-  harness::Press(START);
+  harness::Press(PLAT_BUTTON_START);
   LEVELINFO level{0, 1, 1};
   EXPECT_EQ(LEVELRun(&level), 0);
   EXPECT_EQ(level.enemies, 0);
@@ -370,11 +369,11 @@ TEST_P(LevelRetryTest, CrashLeavesTheRidersAliveForTheRetry) {
   const RetryCase c = GetParam();
   Glo.speed = 200000;
   Glo.collide = 1000;
-  harness::Press(START);
+  harness::Press(PLAT_BUTTON_START);
   onShow = [&](int updates) {
-    if (updates == 2) harness::Release(START);  // one missile only
+    if (updates == 2) harness::Release(PLAT_BUTTON_START);  // one missile only
     if (updates > 2 && pictures.back().time - pictures[1].time >= c.crashAfterHitMs)
-      harness::Press(PAD_UP);
+      harness::Press(PLAT_BUTTON_UP);
   };
   LEVELINFO level{0, 2, 1};
   EXPECT_EQ(LEVELRun(&level), 0);
@@ -385,8 +384,8 @@ TEST_P(LevelRetryTest, CrashLeavesTheRidersAliveForTheRetry) {
 
   // The retry, with fire held: with one rider created the first hit clears
   // the level; with two, the next missile would strike the second one.
-  harness::Release(PAD_UP);
-  harness::Press(START);
+  harness::Release(PLAT_BUTTON_UP);
+  harness::Press(PLAT_BUTTON_START);
   onShow = nullptr;
   pictures.clear();
   size_t before = harness::Sounds().size();

@@ -10,12 +10,11 @@
 #include "harness.h"
 #include "io.h"
 #include "main.h"
+#include "platform.h"
 
 namespace {
 
 using harness::Rgb;
-
-enum { PAD_UP = 0, PAD_LEFT = 2, START = 8, SELECT = 9, VOLUME_UP = 16, VOLUME_DOWN = 17 };
 
 const std::vector<std::string> kHandOver = {"SDL_Quit", "chdir /usr/gp2x",
                                             "execl /usr/gp2x/gp2xmenu /usr/gp2x/gp2xmenu"};
@@ -98,9 +97,9 @@ class FlowTest : public testing::Test {
 };
 
 TEST_F(FlowTest, HeldButtonDelaysTheTitleAndSelectHandsOver) {
-  harness::Button(0, START, true);  // held when start-up ends
-  harness::Button(500, START, false);
-  harness::Button(1000, SELECT, true);
+  harness::Button(0, PLAT_BUTTON_START, true);  // held when start-up ends
+  harness::Button(500, PLAT_BUTTON_START, false);
+  harness::Button(1000, PLAT_BUTTON_SELECT, true);
   EXPECT_EQ(Run({}), 0);  // the menu program is missing here
   ASSERT_EQ(titleTimes.size(), 1u);
   EXPECT_GE(titleTimes[0], 500u);
@@ -110,8 +109,8 @@ TEST_F(FlowTest, HeldButtonDelaysTheTitleAndSelectHandsOver) {
 }
 
 TEST_F(FlowTest, SelectWithAnyOtherControlEndsTheProgram) {
-  harness::Button(100, START, true);
-  harness::Button(100, SELECT, true);
+  harness::Button(100, PLAT_BUTTON_START, true);
+  harness::Button(100, PLAT_BUTTON_SELECT, true);
   EXPECT_EQ(Run({}), 0);
   EXPECT_TRUE(played.empty());
   EXPECT_EQ(harness::Calls(), kHandOver);
@@ -119,13 +118,13 @@ TEST_F(FlowTest, SelectWithAnyOtherControlEndsTheProgram) {
 
 TEST_F(FlowTest, EveryControlButVolumeStartsAGame) {
   for (int button = 0; button <= 18; button++) {
-    if (button == SELECT) continue;
+    if (button == PLAT_BUTTON_SELECT) continue;
     SCOPED_TRACE(button);
     SetUp();
     Tap(100, button);
-    Tap(1000, SELECT);
+    Tap(1000, PLAT_BUTTON_SELECT);
     Run({});
-    bool volume = button == VOLUME_UP || button == VOLUME_DOWN;
+    bool volume = button == PLAT_BUTTON_VOLUME_UP || button == PLAT_BUTTON_VOLUME_DOWN;
     EXPECT_EQ(played.size(), volume ? 0u : 1u);
     // The title comes back after the game, once the button is released.
     EXPECT_EQ(titles.size(), volume ? 1u : 2u);
@@ -136,8 +135,8 @@ TEST_F(FlowTest, EveryControlButVolumeStartsAGame) {
 TEST_F(FlowTest, LivesAndLevelsOfOneGame) {
   // Clear level 1, then three crashes at level 2 with one rider left.
   results = {{0, 0}, {0, 1}, {0, 1}, {0, 1}};
-  Tap(100, START);
-  Tap(1000, SELECT);
+  Tap(100, PLAT_BUTTON_START);
+  Tap(1000, PLAT_BUTTON_SELECT);
   Run({});
   ASSERT_EQ(played.size(), 4u);
   const LEVELINFO expected[] = {{0, 2, 3}, {1, 2, 4}, {1, 1, 4}, {1, 1, 4}};
@@ -161,9 +160,9 @@ TEST_F(FlowTest, SelectDuringPlayEndsTheGameAndTheNextStartsAfresh) {
     }
     return 1;
   });
-  Tap(100, START);
-  Tap(1000, START);
-  Tap(2000, SELECT);
+  Tap(100, PLAT_BUTTON_START);
+  Tap(1000, PLAT_BUTTON_START);
+  Tap(2000, PLAT_BUTTON_SELECT);
   Run({});
   ASSERT_EQ(played.size(), 3u);
   EXPECT_EQ(played[1].night, 1);
@@ -194,8 +193,8 @@ TEST_F(FlowTest, FirstLevelFollowsTheOptions) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     SetUp();
     results = {{1, 0}};  // leave at once
-    Tap(100, START);
-    Tap(1000, SELECT);
+    Tap(100, PLAT_BUTTON_START);
+    Tap(1000, PLAT_BUTTON_SELECT);
     Run(c.args);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].night, c.first.night);
@@ -207,8 +206,8 @@ TEST_F(FlowTest, FirstLevelFollowsTheOptions) {
 TEST_F(FlowTest, LevelAfterTheLargestWrapsToTheSmallest) {
   // Clear level 2147483647, then leave on the next.
   results = {{0, 0}, {1, 0}};
-  Tap(100, START);
-  Tap(1000, SELECT);
+  Tap(100, PLAT_BUTTON_START);
+  Tap(1000, PLAT_BUTTON_SELECT);
   Run({"--level", "2147483647", "--inctrees", "0", "--enemies", "0"});
   ASSERT_EQ(played.size(), 2u);
   EXPECT_EQ(played[0].night, 0);
@@ -218,8 +217,8 @@ TEST_F(FlowTest, LevelAfterTheLargestWrapsToTheSmallest) {
 }
 
 TEST_F(FlowTest, NoLivesEndsAGameAtOnce) {
-  Tap(100, START);
-  Tap(1000, SELECT);
+  Tap(100, PLAT_BUTTON_START);
+  Tap(1000, PLAT_BUTTON_SELECT);
   Run({"--lives", "0"});
   EXPECT_TRUE(played.empty());
   EXPECT_EQ(titles.size(), 2u);
@@ -232,7 +231,7 @@ struct Area {
 };
 
 TEST_F(FlowTest, TitleScreenPlacesItsTexts) {
-  Tap(100, SELECT);
+  Tap(100, PLAT_BUTTON_SELECT);
   Run({});
   ASSERT_EQ(titles.size(), 1u);
   const Screen &title = titles[0];
@@ -290,8 +289,8 @@ TEST_F(FlowTest, TitleShowsTheRaisedHighScore) {
     Glo.highScore = 2345;  // what the level does on a new record
     return 1;
   });
-  Tap(100, START);
-  Tap(1000, SELECT);
+  Tap(100, PLAT_BUTTON_START);
+  Tap(1000, PLAT_BUTTON_SELECT);
   Run({});
   ASSERT_EQ(titles.size(), 2u);
 

@@ -201,8 +201,8 @@ TEST_F(PadTest, NoJoystickWhenAskedOff) {
 TEST_F(PadTest, WithoutAPadButtonsAreTheConsoles) {
   harness::Start(100);
   PLATOpenJoystick();
-  EXPECT_EQ(FlagsAfter({harness::ButtonEvent(0, true)}), IO_UP);
-  EXPECT_EQ(FlagsAfter({harness::ButtonEvent(9, true)}), IO_EXIT);
+  EXPECT_EQ(FlagsAfter({harness::ButtonEvent(PLAT_BUTTON_UP, true)}), IO_UP);
+  EXPECT_EQ(FlagsAfter({harness::ButtonEvent(PLAT_BUTTON_SELECT, true)}), IO_EXIT);
 }
 
 }  // namespace

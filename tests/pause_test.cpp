@@ -14,8 +14,6 @@
 
 namespace {
 
-enum { SELECT = 9 };
-
 SDL_Event Active(Uint8 state, bool gain) {
   SDL_Event event{};
   event.type = SDL_ACTIVEEVENT;
@@ -47,10 +45,10 @@ class PauseTest : public testing::Test {
   int Ride(std::vector<Frame> *frames) {
     harness::OnUpdate([frames](int) { frames->push_back({harness::Now(), PLATTicks()}); });
     PLATRideArm();
-    PLATRideStart();
+    PLATRideStart(Glo.highScore);
     LEVELINFO level{0, 2, 3};
     const int left = LEVELRun(&level);
-    PLATRideEnd();
+    Glo.highScore = PLATRideEnd(Glo.score, Glo.highScore, Glo.display);
     return left;
   }
 };
@@ -75,7 +73,7 @@ TEST_F(PauseTest, AwayDuringALevelNothingMoves) {
     SetUp();
     harness::Event(away, Active(c.state, false));
     harness::Event(back, Active(c.state, true));
-    harness::Button(select, SELECT, true);
+    harness::Button(select, PLAT_BUTTON_SELECT, true);
     std::vector<Frame> frames;
     EXPECT_EQ(Ride(&frames), 1);  // SELECT kept its turn
     ASSERT_GE(frames.size(), 20u);
@@ -106,7 +104,7 @@ TEST_F(PauseTest, MotionWhileAwayKeepsAButtonsTurn) {
     harness::Event(at, pointer);
     harness::Event(at, harness::AxisEvent(2, static_cast<int>(at % 7)));
   }
-  harness::Button(2300, SELECT, true);
+  harness::Button(2300, PLAT_BUTTON_SELECT, true);
   harness::Event(3300, Active(SDL_APPINPUTFOCUS, true));
   std::vector<Frame> frames;
   EXPECT_EQ(Ride(&frames), 1);
@@ -118,15 +116,15 @@ TEST_F(PauseTest, MotionWhileAwayKeepsAButtonsTurn) {
 // once, and the game that follows runs.
 TEST_F(PauseTest, TheTitleDoesNotPause) {
   harness::Event(1200, Active(SDL_APPINPUTFOCUS, false));
-  harness::Button(1300, 8, true);  // a pad's fire reaches an unfocused window
-  harness::Button(1400, 8, false);
+  harness::Button(1300, PLAT_BUTTON_START, true);  // a pad's fire reaches an unfocused window
+  harness::Button(1400, PLAT_BUTTON_START, false);
   int shownAt = 0;
   harness::FakeLevel([&](LEVELINFO *) {
     shownAt = static_cast<int>(harness::Now());
     return 1;
   });
   harness::Event(1500, Active(SDL_APPINPUTFOCUS, true));
-  harness::Button(1600, SELECT, true);
+  harness::Button(1600, PLAT_BUTTON_SELECT, true);
   MAINRun(1, std::vector<char *>{const_cast<char *>("thornwhirl"), nullptr}.data());
   EXPECT_GE(shownAt, 1300);
   EXPECT_LT(shownAt, 1400);

@@ -70,10 +70,10 @@ TEST_F(PlatformTest, TheClockNeverRunsBackwardsThroughALevel) {
   std::vector<Uint32> shown;
   harness::OnUpdate([&](int updates) {
     shown.push_back(harness::Now());
-    if (updates == 40) harness::Press(9);
+    if (updates == 40) harness::Press(PLAT_BUTTON_SELECT);
   });
-  harness::Press(0);
-  harness::Press(8);
+  harness::Press(PLAT_BUTTON_UP);
+  harness::Press(PLAT_BUTTON_START);
   LEVELINFO level{1, 3, 20};
   LEVELRun(&level);
   ASSERT_GE(shown.size(), 40u);
@@ -131,7 +131,7 @@ void RunAndClose(bool riding) {
   atexit([] {
     for (const std::string &call : harness::Calls()) fprintf(stderr, "[%s]", call.c_str());
   });
-  if (riding) harness::Button(50, 8, true);  // after the title is up
+  if (riding) harness::Button(50, PLAT_BUTTON_START, true);  // after the title is up
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   harness::Event(riding ? 3000 : 0, quit);
@@ -147,36 +147,6 @@ void RunAndClose(bool riding) {
 TEST(PlatformDeathTest, TheCloseButtonEndsTheProgram) {
   EXPECT_EXIT(RunAndClose(false), testing::ExitedWithCode(0), "^\\[SDL_Quit\\]$");
   EXPECT_EXIT(RunAndClose(true), testing::ExitedWithCode(0), "^\\[SDL_Quit\\]$");
-}
-
-// The icon is a tree standing on a transparent ground, painted as the sheet's
-// trees are.
-TEST_F(PlatformTest, TheIconIsAPaintedTree) {
-  harness::Initialise();
-  SDL_Surface *icon = PLATPaintIcon(32);
-  ASSERT_NE(icon, nullptr);
-  ASSERT_TRUE(icon->flags & SDL_SRCCOLORKEY);
-  // Crown over the top half, trunk below and behind it, key colour around.
-  int key = 0, crown = 0, trunk = 0, misplaced = 0;
-  for (int y = 0; y < 32; y++)
-    for (int x = 0; x < 32; x++) {
-      harness::Rgb got = harness::Pixel(icon, x, y);
-      if (got == harness::Rgb{32, 64, 192}) {
-        key++;
-      } else if (got.g > got.r) {
-        crown++;
-        misplaced += y >= 16;
-      } else {
-        trunk++;
-        misplaced += y < 8 || x < 8 || x >= 24;  // the trunk starts half a width down
-      }
-    }
-  EXPECT_TRUE(harness::Pixel(icon, 0, 0) == (harness::Rgb{32, 64, 192})) << "corners are transparent";
-  EXPECT_GT(crown, 100);
-  EXPECT_GT(trunk, 20);
-  EXPECT_GT(key, 300);
-  EXPECT_EQ(misplaced, 0);
-  SDL_FreeSurface(icon);
 }
 
 }  // namespace

@@ -20,11 +20,7 @@
 #include "platform.h"
 #include "sound.h"
 
-extern "C" int __real__Z8LEVELRunP9LEVELINFO(LEVELINFO *level);
-
 namespace {
-
-enum { UP = 0, LEFT = 2, RIGHT = 6, FIRE = 8, SELECT = 9 };
 
 struct Hold {
   int button;
@@ -48,47 +44,47 @@ std::vector<Ride> Rides() {
   std::vector<Ride> rides;
   {
     Ride ride{"day-default", "level 1 by day, every option at its default: three crashes, game over", {}, {}, 0};
-    ride.holds.push_back({FIRE, 1000, 1100});  // starts the game
-    ride.holds.push_back({UP, 1500, 60000});
-    Taps(&ride.holds, FIRE, 2000, 60000, 400, 60);
-    Taps(&ride.holds, LEFT, 2600, 60000, 2400, 300);
-    Taps(&ride.holds, RIGHT, 3800, 60000, 2400, 300);
+    ride.holds.push_back({PLAT_BUTTON_START, 1000, 1100});  // starts the game
+    ride.holds.push_back({PLAT_BUTTON_UP, 1500, 60000});
+    Taps(&ride.holds, PLAT_BUTTON_START, 2000, 60000, 400, 60);
+    Taps(&ride.holds, PLAT_BUTTON_LEFT, 2600, 60000, 2400, 300);
+    Taps(&ride.holds, PLAT_BUTTON_RIGHT, 3800, 60000, 2400, 300);
     ride.quitAt = 60000;
     rides.push_back(ride);
   }
   {
     // A wider hit box makes the shots land.
     Ride ride{"day-to-night", "level 1 by day: two crashes, both riders shot, the level cleared; level 2 by night: a crash, game over", {"--precision", "600"}, {}, 0};
-    ride.holds.push_back({FIRE, 1000, 1100});  // starts the game
-    ride.holds.push_back({UP, 1500, 60000});
-    Taps(&ride.holds, FIRE, 2000, 60000, 250, 60);
-    Taps(&ride.holds, LEFT, 4000, 60000, 3000, 150);
-    Taps(&ride.holds, RIGHT, 5500, 60000, 3000, 150);
+    ride.holds.push_back({PLAT_BUTTON_START, 1000, 1100});  // starts the game
+    ride.holds.push_back({PLAT_BUTTON_UP, 1500, 60000});
+    Taps(&ride.holds, PLAT_BUTTON_START, 2000, 60000, 250, 60);
+    Taps(&ride.holds, PLAT_BUTTON_LEFT, 4000, 60000, 3000, 150);
+    Taps(&ride.holds, PLAT_BUTTON_RIGHT, 5500, 60000, 3000, 150);
     ride.quitAt = 60000;
     rides.push_back(ride);
   }
   {
     Ride ride{"night-crashes", "level 2 by night: three crashes into trees, game over", {"--level", "2", "--basetrees", "30"}, {}, 0};
-    ride.holds.push_back({FIRE, 1000, 1100});
-    ride.holds.push_back({UP, 1200, 200000});
-    Taps(&ride.holds, LEFT, 3000, 200000, 1700, 400);
-    Taps(&ride.holds, RIGHT, 3850, 200000, 1700, 400);
+    ride.holds.push_back({PLAT_BUTTON_START, 1000, 1100});
+    ride.holds.push_back({PLAT_BUTTON_UP, 1200, 200000});
+    Taps(&ride.holds, PLAT_BUTTON_LEFT, 3000, 200000, 1700, 400);
+    Taps(&ride.holds, PLAT_BUTTON_RIGHT, 3850, 200000, 1700, 400);
     ride.quitAt = 200000;
     rides.push_back(ride);
   }
   {
     Ride ride{"tuned-one-life", "other options: five fast riders, a dense forest, one life", {"--enemies", "5", "--basetrees", "40", "--lives", "1", "--speed", "150", "--emax", "200"}, {}, 0};
-    ride.holds.push_back({RIGHT, 1000, 1100});  // any button starts a game
-    ride.holds.push_back({UP, 1300, 100000});
-    Taps(&ride.holds, FIRE, 1500, 100000, 300, 40);
+    ride.holds.push_back({PLAT_BUTTON_RIGHT, 1000, 1100});  // any button starts a game
+    ride.holds.push_back({PLAT_BUTTON_UP, 1300, 100000});
+    Taps(&ride.holds, PLAT_BUTTON_START, 1500, 100000, 300, 40);
     ride.quitAt = 100000;
     rides.push_back(ride);
   }
   {
-    Ride ride{"quit-early", "level 1 by day, left with SELECT after a few seconds", {}, {}, 0};
-    ride.holds.push_back({FIRE, 700, 800});
-    ride.holds.push_back({UP, 900, 2500});
-    ride.holds.push_back({LEFT, 1900, 2300});
+    Ride ride{"quit-early", "level 1 by day, left with PLAT_BUTTON_SELECT after a few seconds", {}, {}, 0};
+    ride.holds.push_back({PLAT_BUTTON_START, 700, 800});
+    ride.holds.push_back({PLAT_BUTTON_UP, 900, 2500});
+    ride.holds.push_back({PLAT_BUTTON_LEFT, 1900, 2300});
     ride.quitAt = 4000;
     rides.push_back(ride);
   }
@@ -108,8 +104,8 @@ int Record(const Ride &ride, const std::string &folder) {
     harness::Button(hold.to, hold.button, false);
   }
   if (ride.quitAt) {
-    harness::Button(ride.quitAt, SELECT, true);
-    harness::Button(ride.quitAt + 100, SELECT, false);
+    harness::Button(ride.quitAt, PLAT_BUTTON_SELECT, true);
+    harness::Button(ride.quitAt + 100, PLAT_BUTTON_SELECT, false);
   }
   attempts = 0;
   shots = 0;
@@ -118,7 +114,7 @@ int Record(const Ride &ride, const std::string &folder) {
     printf("  attempt %d: %s, %d trees, %d riders", attempts, level->night ? "night" : "day", level->trees,
            level->enemies);
     size_t sounds = harness::Sounds().size();
-    int quit = __real__Z8LEVELRunP9LEVELINFO(level);
+    int quit = harness::RealLevel(level);
     for (size_t i = sounds; i < harness::Sounds().size(); i++) shots += harness::Sounds()[i] == hithim;
     printf(" -> %s, %d riders left, score %d\n", quit ? "left" : "over", level->enemies, Glo.score);
     return quit;
@@ -129,7 +125,7 @@ int Record(const Ride &ride, const std::string &folder) {
     size_t length;
     if (!leaving && PLATLastRide(&length) != nullptr) {
       leaving = true;
-      harness::Button(harness::Now() + 200, SELECT, true);
+      harness::Button(harness::Now() + 200, PLAT_BUTTON_SELECT, true);
     }
   });
   std::vector<std::string> args = ride.options;

@@ -67,8 +67,8 @@ TEST_F(RideTest, TheWindowAwayIsNotInTheRide) {
   // SELECT's tap at 3500 falls in the time away, where it is no press.
   extra_ = {{2600, away},
             {22600, back},
-            {23500, harness::ButtonEvent(SELECT, true)},
-            {23600, harness::ButtonEvent(SELECT, false)}};
+            {23500, harness::ButtonEvent(PLAT_BUTTON_SELECT, true)},
+            {23600, harness::ButtonEvent(PLAT_BUTTON_SELECT, false)}};
   Bytes ride = Record();
   extra_.clear();
   RIDEINFO info;
@@ -90,7 +90,7 @@ TEST_F(RideTest, TheHeaderKeepsTheOptionsAndTheRideBeginsWithTheStartingPress) {
   EXPECT_EQ(options, (std::vector<std::string>{"--lives", "1", "--speed", "120", "--emax", "90"}));
   // The look at the controls that started the game: FIRE pressed, nothing more.
   EXPECT_EQ(ride[info.entries], RIDE_PRESS);
-  EXPECT_EQ(ride[info.entries + 1], FIRE);
+  EXPECT_EQ(ride[info.entries + 1], PLAT_BUTTON_START);
   EXPECT_EQ(ride[info.entries + 2], RIDE_POLL_END);
   Played played = Play(ride);
   EXPECT_EQ(played.score, info.score);

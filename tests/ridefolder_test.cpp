@@ -100,12 +100,12 @@ class RideFolderTest : public RideTest {
   void PlayGames(int n) {
     harness::Start(0);
     for (int i = 0; i < n; i++) {
-      harness::Button(100 + 40000 * i, FIRE, true);
-      harness::Button(200 + 40000 * i, FIRE, false);
-      harness::Button(2000 + 40000 * i, SELECT, true);
-      harness::Button(2100 + 40000 * i, SELECT, false);
+      harness::Button(100 + 40000 * i, PLAT_BUTTON_START, true);
+      harness::Button(200 + 40000 * i, PLAT_BUTTON_START, false);
+      harness::Button(2000 + 40000 * i, PLAT_BUTTON_SELECT, true);
+      harness::Button(2100 + 40000 * i, PLAT_BUTTON_SELECT, false);
     }
-    harness::Button(40000 * n + 100, SELECT, true);
+    harness::Button(40000 * n + 100, PLAT_BUTTON_SELECT, true);
     RunGame({});
   }
 

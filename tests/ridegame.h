@@ -17,8 +17,6 @@
 #include "platform.h"
 #include "ride.h"
 
-enum { UP = 0, LEFT = 2, RIGHT = 6, FIRE = 8, SELECT = 9 };
-
 using Bytes = std::vector<Uint8>;
 
 inline int RunGame(std::vector<std::string> args) {
@@ -37,7 +35,7 @@ inline void LeaveAfterTheGame() {
     if (harness::Updates() == 1) leaving = false;
     if (!leaving && PLATLastRide(&length) != nullptr) {
       leaving = true;
-      harness::Button(harness::Now() + 100, SELECT, true);
+      harness::Button(harness::Now() + 100, PLAT_BUTTON_SELECT, true);
     }
   });
 }
@@ -75,16 +73,16 @@ class RideTest : public testing::Test {
   Bytes Record(std::vector<std::string> options = {}) {
     SetUp();
     srand(1);
-    harness::Button(500, FIRE, true);
-    harness::Button(600, FIRE, false);
-    harness::Button(700, UP, true);
-    harness::Button(1500, RIGHT, true);
-    harness::Button(1700, FIRE, true);
-    harness::Button(1800, FIRE, false);
-    harness::Button(1900, RIGHT, false);
-    harness::Button(2500, UP, false);
-    harness::Button(3500, SELECT, true);
-    harness::Button(3600, SELECT, false);
+    harness::Button(500, PLAT_BUTTON_START, true);
+    harness::Button(600, PLAT_BUTTON_START, false);
+    harness::Button(700, PLAT_BUTTON_UP, true);
+    harness::Button(1500, PLAT_BUTTON_RIGHT, true);
+    harness::Button(1700, PLAT_BUTTON_START, true);
+    harness::Button(1800, PLAT_BUTTON_START, false);
+    harness::Button(1900, PLAT_BUTTON_RIGHT, false);
+    harness::Button(2500, PLAT_BUTTON_UP, false);
+    harness::Button(3500, PLAT_BUTTON_SELECT, true);
+    harness::Button(3600, PLAT_BUTTON_SELECT, false);
     for (const auto &[at, event] : extra_) harness::Event(at, event);
     LeaveAfterTheGame();
     RunGame(options);
@@ -99,8 +97,8 @@ class RideTest : public testing::Test {
     harness::Start(777777);
     IOInitialise();
     srand(4242);
-    harness::Button(777900, LEFT, true);
-    harness::Button(778000, SELECT, true);
+    harness::Button(777900, PLAT_BUTTON_LEFT, true);
+    harness::Button(778000, PLAT_BUTTON_SELECT, true);
     RIDEINFO info;
     char error[256] = "";
     EXPECT_EQ(PLATReplay(ride.data(), ride.size(), paced, &info, error, sizeof error), 1) << error;

@@ -1,13 +1,16 @@
 // The whole sprite sheet as start-up paints it, pinned byte for byte: any
-// change to a painter, the layout or the colours shows up here.
+// change to a painter, the layout or the colours shows up here; and the tree
+// sizes it lays out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "globals.h"
 #include "harness.h"
+#include "sheet.h"
 
 namespace {
 
@@ -69,5 +72,20 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"w320x240_depth24", {"--depth", "24"}, 1280, 240, 3, 0x3ab0c6de777d34a1},
         SheetCase{"w320x240_depth32", {"--depth", "32"}, 1280, 240, 4, 0xfe7282818a6ce23f}),
     [](const testing::TestParamInfo<SheetCase> &info) { return std::string(info.param.name); });
+
+// The heights are worked out in integers: for every count of sizes the
+// game can lay out, each must be what the doubles give.
+TEST(GloTreeHeightTest, IsTheDoublesPowerOfOneAndAHalf) {
+  for (int n = 1; n <= 79; n++) {
+    for (int i = 0; i < n; i++) {
+      double t = static_cast<double>(i) / static_cast<double>(n) * 0.9 + 0.1;
+      ASSERT_EQ(GLOTreeHeight(i, n), static_cast<int>(std::pow(t, 1.5) * 100.0)) << i << " of " << n;
+    }
+  }
+  // The first size is 100 * 0.1^1.5 = 3.16 whatever the count, the last one
+  // of 79 is 100 * (1 - 0.9 / 79)^1.5 = 98.3.
+  EXPECT_EQ(GLOTreeHeight(0, 79), 3);
+  EXPECT_EQ(GLOTreeHeight(78, 79), 98);
+}
 
 }  // namespace

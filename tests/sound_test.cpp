@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "harness.h"
 #include "sound.h"
+#include "startup.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform.h"
+#include "icon.h"
 
 // RGBA rows; the key colour becomes transparent.
 static std::vector<png_byte> _Pixels(SDL_Surface *icon, int size) {
@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "%s\n", SDL_GetError());
     return 1;
   }
-  SDL_Surface *icon = PLATPaintIcon(size);
+  SDL_Surface *icon = ICONPaint(size);
   if (icon == nullptr) {
     fprintf(stderr, "%s\n", SDL_GetError());
     return 1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "globals.h"
+#include "startup.h"
 
 int main(int argc, char **argv) {
   if (argc < 2) {

@@ -12,6 +12,7 @@
 #include "draw.h"
 #include "globals.h"
 #include "objects.h"
+#include "startup.h"
 #include "tree.h"
 
 static void DrawFrame(TREELIST *forest, OBJECT *slots, int night) {

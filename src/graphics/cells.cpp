@@ -7,6 +7,7 @@
 #include "cellblit.h"
 #include "globals.h"
 #include "runs.h"
+#include "sheet.h"
 
 // Every size an object on screen can have: 0 <= z <= 1024 projects to 0 to 100.
 enum { CELL_SIZES = 101 };

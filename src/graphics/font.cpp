@@ -123,17 +123,20 @@ void FONTString(SDL_Surface *target, const FONTSTYLE *style, int x, int y, const
     left = GLOWrap(static_cast<long long>(width) * x / 100);
   }
   int top = GLOWrap(static_cast<long long>(height) * y / 100);
+  Uint32 colour = SDL_MapRGB(target->format, static_cast<Uint8>(style->red),
+                             static_cast<Uint8>(style->green), static_cast<Uint8>(style->blue));
+  FONTRow(target, left, top, cw, ch, colour, text);
+}
+
+void FONTRow(SDL_Surface *target, int x, int y, int cw, int ch, Uint32 colour, const char *text) {
   if (SDL_LockSurface(target) < 0) return;
-  for (const char *p = text; *p != '\0'; p++) {
+  for (int i = 0; text[i] != '\0'; i++) {
     SDL_Rect cell;
-    cell.x = static_cast<Sint16>(left);
-    cell.y = static_cast<Sint16>(top);
+    cell.x = static_cast<Sint16>(x + cw * i);
+    cell.y = static_cast<Sint16>(y);
     cell.w = static_cast<Uint16>(cw);
     cell.h = static_cast<Uint16>(ch);
-    Uint32 colour = SDL_MapRGB(target->format, static_cast<Uint8>(style->red),
-                               static_cast<Uint8>(style->green), static_cast<Uint8>(style->blue));
-    FONTChar(target, &cell, colour, static_cast<unsigned char>(*p));
-    left += cw;
+    FONTChar(target, &cell, colour, static_cast<unsigned char>(text[i]));
   }
   SDL_UnlockSurface(target);
 }

@@ -54,8 +54,9 @@ void _PLATNap(Uint32 ms) {
 }
 
 // A page has no window icon for SDL to set (index.html links the home-screen
-// ones): painting one would only hold up the first picture.
-void PLATSetIcon(void) {}
+// ones).
+int PLATIconSize(void) { return 0; }
+void PLATSetIcon(SDL_Surface *) {}
 
 // The browser's SDL ignores colour keys, but its blits leave out transparent
 // pixels. Transparent black also reads back from a canvas unchanged.
@@ -78,8 +79,8 @@ void PLATOpenJoystick(void) { SDL_JoystickEventState(SDL_IGNORE); }
 // two sleeps then sees it (play looks twice a frame, and only one of those
 // looks for EXIT), so a tap of any length counts.
 enum { PLAT_TAP_IDLE, PLAT_TAP_UNREAD, PLAT_TAP_READ };
-static int _PLATTap[19];
-static bool _PLATLetGo[19];  // let go while held
+static int _PLATTap[PLAT_BUTTONS];
+static bool _PLATLetGo[PLAT_BUTTONS];  // let go while held
 
 static void _PLATPushButton(int button, bool pressed) {
   SDL_Event event;
@@ -91,7 +92,7 @@ static void _PLATPushButton(int button, bool pressed) {
 // joystick) pressed or released. It joins SDL's queue like any joystick
 // button, so the game reads it where it reads the keys.
 extern "C" EMSCRIPTEN_KEEPALIVE void PLATPageButton(int button, int pressed) {
-  if (button < 0 || button > 18) return;  // nothing the page may send
+  if (button < 0 || button >= PLAT_BUTTONS) return;  // nothing the page may send
   if (pressed) {
     _PLATTap[button] = PLAT_TAP_UNREAD;
     _PLATLetGo[button] = false;
@@ -113,7 +114,7 @@ int _PLATMachineEvent(SDL_Event *event) {
 // Going to sleep: the presses read since the last sleep have been seen by
 // every look, so the releases held back go into the queue.
 static void _PLATReleaseRead(void) {
-  for (int button = 0; button < 19; button++) {
+  for (int button = 0; button < PLAT_BUTTONS; button++) {
     if (_PLATTap[button] != PLAT_TAP_READ) continue;
     if (_PLATLetGo[button]) _PLATPushButton(button, false);
     _PLATTap[button] = PLAT_TAP_IDLE;
@@ -162,7 +163,7 @@ void _PLATReplayEvents(void) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     int pressed = 0;
-    if (_PLATEventButton(&event, &pressed) == 9 && pressed)
+    if (_PLATEventButton(&event, &pressed) == PLAT_BUTTON_SELECT && pressed)
       EM_ASM({ if (Module.onRideStop) Module.onRideStop(); });
   }
 }

@@ -17,12 +17,9 @@ void _PLATNap(Uint32 ms) { SDL_Delay(ms); }
 
 Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGB(sheet->format, 32, 64, 192); }
 
-void PLATSetIcon(void) {
-  SDL_Surface *icon = PLATPaintIcon(32);
-  if (icon == nullptr) return;  // the game runs as well without one
-  SDL_WM_SetIcon(icon, nullptr);
-  SDL_FreeSurface(icon);
-}
+int PLATIconSize(void) { return 32; }
+
+void PLATSetIcon(SDL_Surface *icon) { SDL_WM_SetIcon(icon, nullptr); }
 
 // --- Events, and the pause while away ---
 

@@ -3,21 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "globals.h"
 #include "internal.h"
 #include "platform.h"
 
 // Desktop keys standing in for the console's buttons; -1 for any other key.
 static int _PLATKeyButton(SDLKey key) {
   switch (key) {
-    case SDLK_UP: return 0;
-    case SDLK_LEFT: return 2;
-    case SDLK_DOWN: return 4;
-    case SDLK_RIGHT: return 6;
+    case SDLK_UP: return PLAT_BUTTON_UP;
+    case SDLK_LEFT: return PLAT_BUTTON_LEFT;
+    case SDLK_DOWN: return PLAT_BUTTON_DOWN;
+    case SDLK_RIGHT: return PLAT_BUTTON_RIGHT;
     case SDLK_SPACE:
     case SDLK_LCTRL:
-    case SDLK_RETURN: return 8;
-    case SDLK_ESCAPE: return 9;
+    case SDLK_RETURN: return PLAT_BUTTON_START;
+    case SDLK_ESCAPE: return PLAT_BUTTON_SELECT;
     default: return -1;
   }
 }
@@ -50,7 +49,8 @@ int PLATDesktopEvent(const SDL_Event *event, int *pressed) {
   }
   // Where the driver cannot switch, nothing happens.
   if (event->type == SDL_KEYDOWN && _PLATIsFullScreenKey(event->key.keysym)) {
-    if (Glo.display) SDL_WM_ToggleFullScreen(Glo.display);
+    SDL_Surface *display = SDL_GetVideoSurface();
+    if (display) SDL_WM_ToggleFullScreen(display);
     return -1;
   }
   return _PLATKeyEventButton(event, pressed);

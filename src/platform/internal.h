@@ -60,8 +60,9 @@ bool _PLATReplayUnpaced(void);
 int _PLATReplayPoll(SDL_Event *event);
 int _PLATReplayRandom(void);
 bool _PLATReplayArm(void);
-void _PLATReplayStart(void);
-void _PLATReplayEnd(void);
+void _PLATReplayStart(int highScore);
+// The high score to keep after the played-back game.
+int _PLATReplayEnd(int score, int highScore, SDL_Surface *screen);
 void _PLATReplayReset(void);
 
 // --- Events (events.cpp) ---

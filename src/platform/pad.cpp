@@ -16,7 +16,7 @@ struct Meaning {
 };
 
 constexpr Meaning kMeaning[] = {
-#define PAD(control, button) {control, button},
+#define PAD(control, button) {control, PLAT_BUTTON_##button},
 #include "padmeaning.inc"
 #undef PAD
 };
@@ -170,7 +170,7 @@ void PLATOpenJoystick(void) {
   const char *wanted = getenv("THORNWHIRL_JOYSTICK");
   // A launcher whose firmware turns the pad into keys asks for no joystick.
   if (wanted != nullptr && strcmp(wanted, "off") == 0) return;
-  if (SDL_NumJoysticks() < 1 || SDL_JoystickOpen(0) == nullptr) return;
+  if (SDL_JoystickOpen(0) == nullptr) return;  // none plugged in
   if (_PLATConsolePad) return;
 
   _PLATPad.mapped = true;

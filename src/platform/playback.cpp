@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "globals.h"
 #include "internal.h"
 #include "platform.h"
 #include "ridepicture.h"
@@ -113,7 +112,7 @@ int _PLATReplayPoll(SDL_Event *event) {
       // ...and leave it with SELECT.
       if (_PLATPlay.leaveGiven) return 0;
       _PLATPlay.leaveGiven = true;
-      _PLATButtonEvent(event, 9, true);
+      _PLATButtonEvent(event, PLAT_BUTTON_SELECT, true);
       return 1;
     default:
       return 0;
@@ -140,17 +139,17 @@ bool _PLATReplayArm(void) {
   return true;
 }
 
-void _PLATReplayStart(void) { _PLATPlay.highScore = Glo.highScore; }
+void _PLATReplayStart(int highScore) { _PLATPlay.highScore = highScore; }
 
-void _PLATReplayEnd(void) {
-  if (_PLATPlay.phase != PLAT_PLAY_FEEDING) return;
+int _PLATReplayEnd(int score, int highScore, SDL_Surface *screen) {
+  if (_PLATPlay.phase != PLAT_PLAY_FEEDING) return highScore;
   if (_PLATPlay.at != _PLATPlay.end) _PLATRideBroken("the game's end");
-  _PLATPlay.score = Glo.score;
-  _PLATPlay.hash = RIDEPictureHash(Glo.display);
+  _PLATPlay.score = score;
+  _PLATPlay.hash = RIDEPictureHash(screen);
   _PLATPlay.finished = true;
   _PLATPlay.phase = PLAT_PLAY_FINISHED;
   _PLATPlay.released = 0;
-  Glo.highScore = _PLATPlay.highScore;
+  return _PLATPlay.highScore;
 }
 
 void _PLATReplayReset(void) { memset(&_PLATPlay, 0, sizeof _PLATPlay); }

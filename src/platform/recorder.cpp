@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "globals.h"
 #include "internal.h"
 #include "platform.h"
 #include "ridepicture.h"
@@ -134,10 +133,10 @@ void PLATRideArm(void) {
   _PLATPollOpen = false;
 }
 
-void PLATRideStart(void) {
+void PLATRideStart(int highScore) {
   _PLATInGame = true;
   if (_PLATRideMode == PLAT_RIDE_REPLAY) {
-    _PLATReplayStart();
+    _PLATReplayStart(highScore);
     return;
   }
   _PLATFinishedLength = 0;
@@ -155,20 +154,18 @@ void PLATRideStart(void) {
   _PLATRideBegun();
 }
 
-void PLATRideEnd(void) {
+int PLATRideEnd(int score, int highScore, SDL_Surface *screen) {
   _PLATInGame = false;
-  if (_PLATRideMode == PLAT_RIDE_REPLAY) {
-    _PLATReplayEnd();
-    return;
-  }
+  if (_PLATRideMode == PLAT_RIDE_REPLAY) return _PLATReplayEnd(score, highScore, screen);
   if (_PLATRideMode == PLAT_RIDE_RECORD) {
-    RIDESeal(_PLATRide, _PLATRideLength, Glo.score, RIDEPictureHash(Glo.display));
+    RIDESeal(_PLATRide, _PLATRideLength, score, RIDEPictureHash(screen));
     _PLATFinishedLength = _PLATRideLength;
   }
   if (_PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_LOST) {
     _PLATRideMode = PLAT_RIDE_IDLE;
     _PLATRideDone(_PLATFinishedLength ? _PLATRide : nullptr, _PLATFinishedLength, _PLATLostReason);
   }
+  return highScore;
 }
 
 const Uint8 *PLATLastRide(size_t *length) {

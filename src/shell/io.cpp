@@ -39,12 +39,14 @@ int IOController(void) {
     }
   }
 
-  static const int left[] = {12, 2, 3, 1, 10};
-  static const int right[] = {13, 6, 5, 7, 11};
-  static const int up[] = {15, 0};
-  static const int down[] = {14, 4};
-  static const int fire[] = {8, 18};
-  static const int exitButton[] = {9};
+  static const int left[] = {PLAT_BUTTON_A, PLAT_BUTTON_LEFT, PLAT_BUTTON_DOWN_LEFT, PLAT_BUTTON_UP_LEFT,
+                             PLAT_BUTTON_L};
+  static const int right[] = {PLAT_BUTTON_B, PLAT_BUTTON_RIGHT, PLAT_BUTTON_DOWN_RIGHT, PLAT_BUTTON_UP_RIGHT,
+                              PLAT_BUTTON_R};
+  static const int up[] = {PLAT_BUTTON_Y, PLAT_BUTTON_UP};
+  static const int down[] = {PLAT_BUTTON_X, PLAT_BUTTON_DOWN};
+  static const int fire[] = {PLAT_BUTTON_START, PLAT_BUTTON_STICK};
+  static const int exitButton[] = {PLAT_BUTTON_SELECT};
 
   int flags = 0;
   if (_IOAnyHeld(left, 5)) flags |= IO_LEFT;

@@ -11,6 +11,7 @@
 #include "level.h"
 #include "platform.h"
 #include "sound.h"
+#include "startup.h"
 
 static void _MAINTitle(void) {
   SDL_Surface *display = Glo.display;
@@ -40,7 +41,7 @@ static void _MAINTitle(void) {
   FONTString(display, &style, -1, 80, "Fire to Start    Sel to Exit");
   SDL_UnlockSurface(display);
 
-  SDL_UpdateRect(display, 0, 0, display->w, display->h);
+  PLATShowFrame(display);
 }
 
 static void _MAINPlayGame(void) {
@@ -86,9 +87,9 @@ int MAINRun(int argc, char **argv) {
     if (pressed & IO_EXIT)
       exitFlag = 1;
     else {
-      PLATRideStart();
+      PLATRideStart(Glo.highScore);
       _MAINPlayGame();
-      PLATRideEnd();
+      Glo.highScore = PLATRideEnd(Glo.score, Glo.highScore, Glo.display);
     }
   }
   PLATHandOver();

@@ -1,7 +1,6 @@
 #include "level.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstdio>
 
@@ -25,9 +24,7 @@ static int _LEVELUnsignedDiv(WIDE product, unsigned divisor) {
   return GLOWrap(WIDEQuotientLow(product, divisor));
 }
 
-static void _LEVELShow(void) {
-  SDL_UpdateRect(Glo.display, 0, 0, Glo.display->w, Glo.display->h);
-}
+static void _LEVELShow(void) { PLATShowFrame(Glo.display); }
 
 static void _LEVELBanner(LEVELINFO *level, TREELIST *forest) {
   static const char kText[] = "Night Patrol";
@@ -38,16 +35,7 @@ static void _LEVELBanner(LEVELINFO *level, TREELIST *forest) {
   Uint32 yellow = SDL_MapRGB(Glo.display->format, 255, 255, 0);
   const int cw = w / 20;
   const int ch = h / 12;
-  SDL_LockSurface(Glo.display);  // one for all the letters' fills
-  for (int i = 0; i < 12; i++) {
-    SDL_Rect cell;
-    cell.x = static_cast<Sint16>(w / 2 - (12 * cw) / 2 + cw * i);
-    cell.y = static_cast<Sint16>(h / 2 - ch / 2);
-    cell.w = static_cast<Uint16>(cw);
-    cell.h = static_cast<Uint16>(ch);
-    FONTChar(Glo.display, &cell, yellow, kText[i]);
-  }
-  SDL_UnlockSurface(Glo.display);
+  FONTRow(Glo.display, w / 2 - (12 * cw) / 2, h / 2 - ch / 2, cw, ch, yellow, kText);
   _LEVELShow();
   PLATWait(PLATTicks(), 1500);
 }
@@ -100,8 +88,6 @@ static void _LEVELDrawPlayer(int steer) {
   cell.y = static_cast<Sint16>(Glo.display->h - (straight.h * 70) / 100);
   CELLBlit(CELLPlayer(steer + 1), Glo.display, &cell);
 }
-
-static void _LEVELPlay(Mix_Chunk *chunk) { Mix_PlayChannelTimed(-1, chunk, 0, -1); }
 
 int LEVELRun(LEVELINFO *level) {
   int done = 0;
@@ -189,7 +175,7 @@ int LEVELRun(LEVELINFO *level) {
       } else if (OBJCheckHitEnemy(slots, shot->x, shot->z) == 1) {
         shot->inUse = 0;
         missileSlot = -1;
-        _LEVELPlay(hithim);
+        PLATPlaySound(hithim);
       }
     }
 
@@ -197,7 +183,7 @@ int LEVELRun(LEVELINFO *level) {
       int again = IOController();
       OBJECT *shot = &slots[OBJ_MISSILE_SLOT];
       if ((again & IO_FIRE) && !shot->inUse) {
-        _LEVELPlay(missile);
+        PLATPlaySound(missile);
         shot->kind = OBJ_MISSILE;
         shot->z = 0;
         shot->x = 0;

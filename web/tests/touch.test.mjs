@@ -7,10 +7,10 @@ import { BARS, PHONE, W, assertDayLevel, browser, newPage, page, region, screen,
 
 useBrowser();
 
-// The pad's lit directions and the console buttons the page holds.
+// The pad's lit directions and the console buttons the page holds, by name.
 const padState = () => page.evaluate(() => ({
-  lit: Array.from(document.querySelectorAll('#pad span.on'), (e) => Number(e.dataset.button)).sort(),
-  held: [0, 2, 4, 6].filter((button) => window.ConsoleButtons.isHeld(button)),
+  lit: Array.from(document.querySelectorAll('#pad span.on'), (e) => e.dataset.button).sort(),
+  held: ['DOWN', 'LEFT', 'RIGHT', 'UP'].filter((name) => window.ConsoleButtons.isHeld(window.ButtonNumber[name])),
 }));
 
 test('a touch screen gets thumb-sized controls over a page that holds still', async () => {
@@ -74,7 +74,7 @@ test('touch: sliding round the pad goes through the diagonals', async () => {
   seen.push(await padState());
   // Right; up and right in the corner; up; nothing in the middle; left,
   // even off the pad's edge; nothing once lifted.
-  const expected = [[6], [0, 6], [0], [], [2], []];
+  const expected = [['RIGHT'], ['RIGHT', 'UP'], ['UP'], [], ['LEFT'], []];
   assert.deepEqual(seen, expected.map((buttons) => ({ lit: buttons, held: buttons })));
 });
 

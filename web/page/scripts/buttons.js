@@ -1,6 +1,7 @@
 // The console's buttons, as the page's touch controls and gamepads press
-// them: the numbers the console's joystick reports (src/shell/io.cpp reads
-// them as it reads the desktop keys). Several holders may hold one button
+// them: by the names the build writes from the game's own list
+// (window.ButtonNumber: UP, LEFT, START, SELECT, ...), which src/shell/io.cpp
+// reads as it reads the desktop keys. Several holders may hold one button
 // (two fingers, a finger and a pad): it is pressed when the first takes it
 // and released when the last lets go.
 'use strict';
@@ -26,9 +27,8 @@ window.ConsoleButtons = (function () {
     if (before !== after) send(button, after);
   }
 
-  return {
-    UP: 0, LEFT: 2, DOWN: 4, RIGHT: 6, START: 8, SELECT: 9, L: 10, R: 11, X: 14, Y: 15,
+  return Object.assign({
     set: set,
     isHeld: function (button) { return !!held[button] && Object.keys(held[button]).length > 0; }
-  };
+  }, window.ButtonNumber);
 })();

@@ -30,10 +30,11 @@
   }
 
   function updatePad() {
-    [B.UP, B.LEFT, B.DOWN, B.RIGHT].forEach(function (button) {
+    ['UP', 'LEFT', 'DOWN', 'RIGHT'].forEach(function (name) {
+      var button = B[name];
       var down = Object.keys(fingers).some(function (id) { return fingers[id].indexOf(button) >= 0; });
       B.set('touch-pad', button, down);
-      pad.querySelector('[data-button="' + button + '"]').classList.toggle('on', down);
+      pad.querySelector('[data-button="' + name + '"]').classList.toggle('on', down);
     });
   }
 

@@ -1,30 +1,16 @@
-#include "globals.h"
+#include "sheet.h"
 
-#include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "cells.h"
 #include "draw.h"
 #include "font.h"
+#include "globals.h"
 #include "isqrt.h"
-#include "options.h"
 #include "platform.h"
 #include "sprites.h"
 #include "treedraw.h"
-
-GLOBALS Glo;
-
-void GLOError(int number, const char *module) {
-  fprintf(stderr, "\n\nThornwhirl 3D Error : %s [%d]\n\n", module, number);
-  exit(1);
-}
-
-// Resources are left to SDL_Quit and to the end of the process.
-static void GLOTerminate(void) {}
 
 // (int)(pow(t, 1.5) * 100.0) for t = i / n * 0.9 + 0.1 in doubles, in
 // integers: t is m / 10n with m = 9i + n, so 100 t^1.5 is the square root of
@@ -41,7 +27,7 @@ int GLOTreeHeight(int i, int n) {
 // Lays out n tree cells from x = W rightwards, bottom-aligned on row H - 1,
 // and gives the x after the last cell's gap. The products go through 64 bits
 // so that huge screens wrap like 32-bit ints instead of being undefined.
-static int _GLOLayTrees(int n, int W, int H) {
+static int _SHEETLayTrees(int n, int W, int H) {
   int x = W;
   int base = GLOWrap(Glo.xScreen * 14LL / 100);
   int hbase = GLOWrap(Glo.yScreen * 3LL / 2);
@@ -58,14 +44,14 @@ static int _GLOLayTrees(int n, int W, int H) {
 }
 
 // 0 when the cells for Glo.treeCount sizes fit into the sheet, 1 when not.
-static int _GLOCalculateTreeRect(void) {
-  int end = _GLOLayTrees(Glo.treeCount, Glo.display->w, Glo.display->h);
+static int _SHEETCalculateTreeRect(void) {
+  int end = _SHEETLayTrees(Glo.treeCount, Glo.display->w, Glo.display->h);
   return end >= Glo.sprites->w ? 1 : 0;
 }
 
 // A sheet with no room right of the screen's width for the smallest tree would
 // leave the count search without an end: stop with a message naming the options.
-[[noreturn]] static void _GLONoRoomForTrees(int sheetWidth) {
+[[noreturn]] static void _SHEETNoRoomForTrees(int sheetWidth) {
   fprintf(stderr,
           "Thornwhirl 3D: a sprite sheet %d pixels wide (--xscreen %d times --scaler %d) "
           "has no room for a tree; give a larger --scaler\n",
@@ -76,82 +62,25 @@ static int _GLOCalculateTreeRect(void) {
 // SDL 1.2 keeps a surface's pitch in 16 bits (rows padded to 4 bytes) and
 // addresses pixels through SDL_Rect's 16-bit x: a wider sheet would wrap the
 // pitch and overrun its pixels when filled.
-static bool _GLOSheetTooWide(int width, int bytesPerPixel) {
+static bool _SHEETTooWide(int width, int bytesPerPixel) {
   long long rowBytes = ((long long)width * bytesPerPixel + 3) & ~3LL;
   return width > 32768 || rowBytes > 65535;
 }
 
-void GLOInitialise(int argc, char **argv) {
-  if (argc < 1) GLOError(38, "globals");
-  if (argv == nullptr) GLOError(39, "globals");
+static int _SHEETWidth(void) { return GLOWrap((long long)Glo.xScreen * Glo.scaler); }
 
-  int listing = 0;
-  for (int i = 0; i < argc; i++) {
-    if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) listing = 1;
-  }
-  // The options, read and listed from one table; some are stored scaled.
-  if (listing) {
-    printf("Parameters");
-    for (const OPTION &option : OPTTable) printf(" --%s [%d]", option.key, option.defaultValue);
-    printf("\n\n");
-    exit(0);
-  }
-  int value[OPT_COUNT];
-  OPTValues(argc, argv, value);
-  Glo.xScreen = value[OPT_XSCREEN];
-  Glo.yScreen = value[OPT_YSCREEN];
-  Glo.depth = value[OPT_DEPTH];
-  Glo.scaler = value[OPT_SCALER];
-  Glo.speed = value[OPT_SPEED];
-  Glo.accel = GLOWrap(value[OPT_ACCEL] * 6LL);
-  Glo.turning = value[OPT_TURNING];
-  Glo.enemyNear = value[OPT_ENEMYNEAR];
-  Glo.enemyMin = value[OPT_EMIN];
-  Glo.enemyMax = value[OPT_EMAX];
-  Glo.missileSpeed = value[OPT_MSPEED] / 3;
-  Glo.collide = GLOWrap(value[OPT_COLLIDE] * 11LL / 100);
-  Glo.precision = value[OPT_PRECISION];
-  Glo.baseTrees = value[OPT_BASETREES];
-  Glo.incTrees = value[OPT_INCTREES];
-  Glo.startLevel = value[OPT_LEVEL];
-  Glo.enemies = value[OPT_ENEMIES];
-  Glo.lives = value[OPT_LIVES];
+// A width of 0 or less is refused with the video mode (error 82).
+void SHEETCheckRoom(void) {
+  int sheetWidth = _SHEETWidth();
+  if (Glo.xScreen > 0 && _SHEETLayTrees(1, Glo.xScreen, Glo.yScreen) >= sheetWidth)
+    _SHEETNoRoomForTrees(sheetWidth);
+}
 
-  // Refuse a sheet too narrow for one tree before a window opens. A width of
-  // 0 or less is refused with the video mode below (error 82).
-  int sheetWidth = GLOWrap((long long)Glo.xScreen * Glo.scaler);
-  if (Glo.xScreen > 0 && _GLOLayTrees(1, Glo.xScreen, Glo.yScreen) >= sheetWidth)
-    _GLONoRoomForTrees(sheetWidth);
-
-  // SDL 1.2 starts without a sound device it cannot open and leaves that to
-  // the sound start-up, which says so; SDL 2 (sdl12-compat on the handhelds)
-  // refuses the whole start instead, so it is asked again without sound.
-  const Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
-  if (SDL_Init(subsystems) < 0 && SDL_Init(subsystems & ~SDL_INIT_AUDIO) < 0)
-    GLOError(73, "globals");
-  // SDL turns Ctrl-C and kill into quit events, which the game drops: give
-  // them back their usual meaning so a desktop shell can still stop it.
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  atexit(SDL_Quit);
-
-  PLATSetIcon();
-  // SDL 1.2 sizes the screen's pixels in int: a larger screen wraps to a short
-  // buffer, which SDL_SetVideoMode then clears past its end. Refused as the
-  // driver refuses a mode, at 4 bytes a pixel, the most any depth takes.
-  // SDL 1.2's drivers refuse a screen with no width or height, but
-  // sdl12-compat on SDL2 opens one: refused here on both.
-  if (Glo.xScreen <= 0 || Glo.yScreen <= 0 || (long long)Glo.xScreen * Glo.yScreen > INT_MAX / 4)
-    GLOError(82, "globals");
-  Glo.display = SDL_SetVideoMode(Glo.xScreen, Glo.yScreen, Glo.depth, SDL_SWSURFACE);
-  if (Glo.display == nullptr) GLOError(82, "globals");
-  SDL_WM_SetCaption("Thornwhirl 3D", nullptr);
-  Glo.surface = Glo.display;
-  atexit(GLOTerminate);
-
+void SHEETMake(void) {
   int bytesPerPixel = Glo.display->format->BytesPerPixel;
+  int sheetWidth = _SHEETWidth();
   Glo.sprites = nullptr;
-  if (!_GLOSheetTooWide(sheetWidth, bytesPerPixel))
+  if (!_SHEETTooWide(sheetWidth, bytesPerPixel))
     Glo.sprites = SDL_CreateRGBSurface(SDL_SRCCOLORKEY, sheetWidth, Glo.yScreen,
                                        8 * bytesPerPixel, 0, 0, 0, 0);
   if (Glo.sprites == nullptr) GLOError(96, "globals");
@@ -160,21 +89,18 @@ void GLOInitialise(int argc, char **argv) {
   SDL_SetColorKey(sheet, SDL_SRCCOLORKEY, Glo.transparent);
   DRAWFillRect(sheet, nullptr, Glo.transparent);
 
-  Glo.score = 0;
-  Glo.highScore = 1000;
-
-  // As many tree sizes as fit, 79 at most. The check above makes one size fit
+  // As many tree sizes as fit, 79 at most. SHEETCheckRoom makes one size fit
   // for any screen the driver opened as asked; stopping at 0 keeps this
   // search finite whatever the driver did.
   Glo.treeCount = 80;
   do {
     Glo.treeCount--;
-  } while (Glo.treeCount > 0 && _GLOCalculateTreeRect() != 0);
-  if (Glo.treeCount == 0) _GLONoRoomForTrees(sheet->w);
+  } while (Glo.treeCount > 0 && _SHEETCalculateTreeRect() != 0);
+  if (Glo.treeCount == 0) _SHEETNoRoomForTrees(sheet->w);
+}
 
-  SDL_ShowCursor(SDL_DISABLE);
-  PLATOpenJoystick();
-
+void SHEETPaint(void) {
+  SDL_Surface *sheet = Glo.sprites;
   // The tree and sprite painters and the font write straight into the sheet's
   // pixels: one lock for them all (a software surface always locks).
   SDL_LockSurface(sheet);

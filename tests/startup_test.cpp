@@ -1,7 +1,7 @@
-// Start-up: options, help listing, error exits, the sprite sheet and its atlas.
+// Start-up: options, help listing, error exits, and the sprite sheet and its
+// atlas as start-up lays them out.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,8 @@
 
 #include "globals.h"
 #include "harness.h"
+#include "sheet.h"
+#include "startup.h"
 
 namespace {
 
@@ -329,21 +331,6 @@ TEST_F(GloTest, TreeCountGrowsWithTheSheetUpTo79) {
     for (int i = 1; i < c[1]; i++) ASSERT_GE(Glo.treeHeight[i], Glo.treeHeight[i - 1]) << i;
     TearDown();
   }
-}
-
-// The heights are worked out in integers: for every count of sizes the
-// game can lay out, each must be what the doubles give.
-TEST(GloTreeHeightTest, IsTheDoublesPowerOfOneAndAHalf) {
-  for (int n = 1; n <= 79; n++) {
-    for (int i = 0; i < n; i++) {
-      double t = static_cast<double>(i) / static_cast<double>(n) * 0.9 + 0.1;
-      ASSERT_EQ(GLOTreeHeight(i, n), static_cast<int>(std::pow(t, 1.5) * 100.0)) << i << " of " << n;
-    }
-  }
-  // The first size is 100 * 0.1^1.5 = 3.16 whatever the count, the last one
-  // of 79 is 100 * (1 - 0.9 / 79)^1.5 = 98.3.
-  EXPECT_EQ(GLOTreeHeight(0, 79), 3);
-  EXPECT_EQ(GLOTreeHeight(78, 79), 98);
 }
 
 TEST_F(GloTest, UnusualScreensStillStart) {

@@ -1,8 +1,9 @@
 // The window's icon: a tree, painted by the game's own tree painter.
-#include "platform.h"
+#include "icon.h"
+
 #include "treedraw.h"
 
-SDL_Surface *PLATPaintIcon(int size) {
+SDL_Surface *ICONPaint(int size) {
   SDL_Surface *icon = SDL_CreateRGBSurface(SDL_SWSURFACE, size, size, 32, 0x00ff0000,
                                            0x0000ff00, 0x000000ff, 0);
   if (icon == nullptr) return nullptr;
