@@ -65,6 +65,9 @@ if(THORNWHIRL_TESTS)
   endforeach()
   add_test(NAME CommandLine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli_test.sh $<TARGET_FILE:thornwhirl>)
   set_tests_properties(CommandLine PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  # ./dev reads only the chosen target's tools/dev file: each must source
+  # the others it uses.
+  add_test(NAME DevSources COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dev_sources_test.sh)
 
   if(THORNWHIRL_BOARD)
     # The board's tests start the real board program on loopback, with a
