@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Counts instructions (repeatable, unlike times) and prints the figures the
-# README's performance table gives:
+# performance table in docs/performance.md gives:
 #   bench/instructions.sh [build-dir] [--armhf dir] [--armel dir]
 # x86-64 with callgrind in build-dir (default build-bench, RelWithDebInfo,
 # built here). With --armhf / --armel, also the frame_bench of those ARM

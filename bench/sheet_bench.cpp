@@ -3,7 +3,7 @@
 //
 // Instructions for one whole GLOInitialise are counted by
 // bench/instructions.sh (`./dev instructions`), which prints them for every
-// target; the README's Performance section has the figures and where they
+// target; docs/performance.md has the figures and where they
 // go. Each BuildSheet iteration also reopens the video mode.
 #include <benchmark/benchmark.h>
 #include <malloc.h>

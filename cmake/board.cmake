@@ -19,8 +19,12 @@ if(THORNWHIRL_BOARD)
   endif()
   add_library(thornwhirl_board STATIC
     src/board/board.cpp
+    src/board/bsettings.cpp
+    src/board/brate.cpp
+    src/board/broutes.cpp
     src/board/bride.cpp
     src/board/bstore.cpp
+    src/board/bsql.cpp
     src/board/bsqlite.cpp
     src/board/bpg.cpp
     src/board/bverify.cpp)

@@ -65,6 +65,7 @@ if(THORNWHIRL_TESTS)
   endforeach()
   add_test(NAME CommandLine COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli_test.sh $<TARGET_FILE:thornwhirl>)
   set_tests_properties(CommandLine PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  add_test(NAME Docs COMMAND bash ${CMAKE_SOURCE_DIR}/tests/docs_test.sh ${CMAKE_SOURCE_DIR})
   # ./dev reads only the chosen target's tools/dev file: each must source
   # the others it uses.
   add_test(NAME DevSources COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dev_sources_test.sh)
@@ -75,7 +76,7 @@ if(THORNWHIRL_TESTS)
     # board-test starts (THORNWHIRL_BOARD_TEST_POSTGRESQL; those tests are
     # skipped without it). They share that one database: one at a time.
     add_executable(thornwhirl_board_tests tests/main.cpp tests/board/fixture.cpp tests/board/unit_test.cpp
-      tests/board/service_test.cpp tests/board/hostile_test.cpp)
+      tests/board/schema_test.cpp tests/board/service_test.cpp tests/board/hostile_test.cpp)
     target_include_directories(thornwhirl_board_tests PRIVATE tests/board)
     target_link_libraries(thornwhirl_board_tests PRIVATE thornwhirl_board GTest::gtest)
     target_compile_definitions(thornwhirl_board_tests PRIVATE
@@ -91,7 +92,7 @@ if(THORNWHIRL_TESTS)
       list(APPEND board_environment "THORNWHIRL_BOARD_REPLAY_MEMORY=0")
     endif()
     foreach(part
-        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:Both/BoardStore.*"
+        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*"
         "SQLite:Both/BoardService.*/SQLite"
         "PostgreSQL:Both/BoardService.*/PostgreSQL"
         "Hostile:BoardHostile.*")

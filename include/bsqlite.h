@@ -5,4 +5,4 @@
 
 #include "bstore.h"
 
-std::unique_ptr<BSTORE> BSQLOpen(const std::string &path);
+std::unique_ptr<BSTORE> BSQLITEOpen(const std::string &path);

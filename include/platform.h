@@ -46,6 +46,14 @@ constexpr bool kPLATUnalignedMoves = true;
 constexpr bool kPLATUnalignedMoves = false;
 #endif
 
+// True where doubles are library calls (soft-float ARM): there the painters
+// take their integer forms, elsewhere hardware doubles cost fewer instructions.
+#ifdef __SOFTFP__
+inline constexpr bool kPLATSoftFloat = true;
+#else
+inline constexpr bool kPLATSoftFloat = false;
+#endif
+
 // The widest store plain C++ makes in one instruction: 16 bytes on x86-64
 // (SSE2), else 8 (a register pair on ARMv7, two stores where there is none).
 #if defined(__x86_64__)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The package as the README installs it: the README's install recipe run as
+# The package as docs/packaging.md installs it: its install recipe run as
 # written, the menu entry started on a machine without sound, a ride played
-# back by the installed thornwhirl-replay, then the README's removal, which
+# back by the installed thornwhirl-replay, then its removal recipe, which
 # must leave nothing behind. Needs root (or sudo); a thornwhirl already
 # installed is left alone and the check skipped.
 # Usage: package_test.sh <deb>
@@ -75,5 +75,5 @@ man -w 6 thornwhirl >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man 
 for file in /usr/games/thornwhirl /usr/games/thornwhirl-replay /usr/lib/games/thornwhirl /usr/share/games/thornwhirl; do
   [ -e "$file" ] && fail "$file is left after removal"
 done
-[ "$failures" -eq 0 ] && echo "package test: installed by the README, started without sound, played back, removed"
+[ "$failures" -eq 0 ] && echo "package test: installed as docs/packaging.md says, started without sound, played back, removed"
 exit $((failures > 0))

@@ -10,7 +10,11 @@
 
 #include "globals.h"
 #include "harness.h"
+#include "isqrt.h"
 #include "picture.h"
+#include "pixels.h"
+#include "platform.h"
+#include "shade.h"
 #include "sprites.h"
 #include "treedraw.h"
 
@@ -18,6 +22,7 @@
 // its settings; the statics belong to this copy alone.
 namespace painter {
 #include "../src/graphics/sprites.cpp"
+#include "../src/graphics/sprshapes.cpp"
 }
 
 namespace {

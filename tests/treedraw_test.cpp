@@ -75,26 +75,6 @@ TEST(TreeGetColourTest, DarkensWithDistanceFromTheHighlight) {
 
 const harness::Rgb kTrunk[5] = {{43, 24, 10}, {85, 48, 20}, {127, 72, 30}, {85, 48, 20}, {43, 24, 10}};
 
-// The double square root the painters took before, as the oracle: checked at
-// every n up to 2^16 (more than any tree's radius squared at 1280 x 960) and
-// on both sides of every square up to int's limit, where the whole part
-// changes.
-TEST(TreeSqrtTest, IsTheWholePartOfTheDoubleSquareRoot) {
-  auto old = [](int n) { return static_cast<int>(std::sqrt(static_cast<double>(n))); };
-  int differences = 0;
-  auto check = [&](int n) {
-    if (TREEIntSqrt(n) != old(n) && ++differences <= 10)
-      ADD_FAILURE() << "n " << n << ": " << TREEIntSqrt(n) << ", double " << old(n);
-  };
-  for (int n = 0; n <= 1 << 16; n++) check(n);
-  for (long long k = 256; k * k - 1 <= INT_MAX; k++) {
-    for (long long n = k * k - 1; n <= k * k + 1; n++)
-      if (n <= INT_MAX) check(static_cast<int>(n));
-  }
-  check(INT_MAX);
-  EXPECT_EQ(differences, 0);
-}
-
 TEST_F(TreeDrawTest, PaintsTrunkThenCrownIntoEachCell) {
   SDL_Surface *surface = NewSurface(110, 72);
   Glo.treeCount = 2;

@@ -1,4 +1,4 @@
-// The README's pictures of the page: a day level a moment into the ride, in a
+// The pictures of the page in docs/browser.md: a day level a moment into the ride, in a
 // desktop window, or with "touch" on a phone held sideways with a thumb on
 // the pad's right and another on FIRE.
 //   node web/shot.mjs BUILD_FOLDER PICTURE.png [touch]

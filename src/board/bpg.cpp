@@ -9,28 +9,10 @@
 #include <type_traits>
 #include <vector>
 
-// The schema, one step a number, each step its statements; a step once
-// shipped never changes.
-static const std::vector<std::vector<const char *>> kMigrations = {
-    // 1: rides, their verdicts and the queue.
-    {"CREATE TABLE rides ("
-     " id BIGSERIAL PRIMARY KEY,"
-     " sha256 TEXT NOT NULL UNIQUE,"
-     " name TEXT NOT NULL,"
-     " options TEXT NOT NULL,"
-     " address TEXT NOT NULL,"
-     " bytes BYTEA NOT NULL,"
-     " play_ms BIGINT NOT NULL,"
-     " submitted BIGINT NOT NULL,"
-     " status TEXT NOT NULL DEFAULT 'queued',"
-     " score INTEGER,"
-     " reason TEXT,"
-     " lease_until BIGINT,"
-     " attempts INTEGER NOT NULL DEFAULT 0,"
-     " finished BIGINT)",
-     "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id)",
-     "CREATE INDEX rides_queue ON rides (status, id)"},
-};
+#include "bsql.h"
+
+// What PostgreSQL spells its own way, parameters included.
+static const BSQLDIALECT kDialect = {"PostgreSQL", "BIGSERIAL PRIMARY KEY", "BYTEA", "BIGINT", true};
 
 // Any number, the same in every board: serialises migrations between them.
 static const char kMigrationLock[] = "SELECT pg_advisory_xact_lock(20583170)";
@@ -87,15 +69,9 @@ class PostgresStore : public BSTORE {
       Run(c, "BEGIN");
       try {
         Run(c, kMigrationLock);
-        Run(c, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-        const long long version = Run(c, "SELECT COALESCE(MAX(version), 0) FROM schema_version").Int(0, 0);
-        if (version > static_cast<long long>(kMigrations.size()))
-          throw BSTOREError("PostgreSQL: the database's schema (" + std::to_string(version) +
-                            ") is newer than this board's");
-        for (long long step = version + 1; step <= static_cast<long long>(kMigrations.size()); step++) {
-          for (const char *statement : kMigrations[step - 1]) Run(c, statement);
-          Run(c, "INSERT INTO schema_version (version) VALUES ($1)", Params().Int(step));
-        }
+        Run(c, BSQLText(BSQL_VERSION_TABLE, kDialect));
+        const long long version = Run(c, BSQLText(BSQL_VERSION, kDialect)).Int(0, 0);
+        for (const std::string &statement : BSQLMigrations(version, kDialect)) Run(c, statement);
         Run(c, "COMMIT");
       } catch (...) {
         PQclear(PQexec(c, "ROLLBACK"));
@@ -137,13 +113,7 @@ class PostgresStore : public BSTORE {
 
   int Find(long long id, BSTORERIDE *ride) override {
     return Use([&](PGconn *c) {
-      Result r = Run(c,
-                     "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
-                     " CASE WHEN status = 'verified' THEN 1 + (SELECT COUNT(*) FROM rides o"
-                     "  WHERE o.status = 'verified' AND o.options = r.options AND (o.score > r.score OR"
-                     "  (o.score = r.score AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))))"
-                     " ELSE 0 END FROM rides r WHERE id = $1",
-                     Params().Int(id));
+      Result r = Run(c, BSQLText(BSQL_FIND, kDialect), Params().Int(id));
       if (r.Rows() == 0) return 0;
       ride->id = r.Int(0, 0);
       ride->name = r.Text(0, 1);
@@ -160,7 +130,7 @@ class PostgresStore : public BSTORE {
 
   int Bytes(long long id, std::string *bytes) override {
     return Use([&](PGconn *c) {
-      Result r = Run(c, "SELECT bytes FROM rides WHERE id = $1 AND status = 'verified'", Params().Int(id), 1);
+      Result r = Run(c, BSQLText(BSQL_BYTES, kDialect), Params().Int(id), 1);
       if (r.Rows() == 0) return 0;
       *bytes = r.Text(0, 0);
       return 1;
@@ -169,10 +139,7 @@ class PostgresStore : public BSTORE {
 
   std::vector<BSTORERIDE> Board(const std::string &options, int limit) override {
     return Use([&](PGconn *c) {
-      Result r = Run(c,
-                     "SELECT id, name, score, submitted, play_ms FROM rides WHERE status = 'verified' AND options = $1"
-                     " ORDER BY score DESC, submitted, id LIMIT $2",
-                     Params().Text(options).Int(limit));
+      Result r = Run(c, BSQLText(BSQL_BOARD, kDialect), Params().Text(options).Int(limit));
       std::vector<BSTORERIDE> rides;
       for (int row = 0; row < r.Rows(); row++) {
         BSTORERIDE ride;
@@ -212,24 +179,22 @@ class PostgresStore : public BSTORE {
 
   void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
     Use([&](PGconn *c) {
-      Run(c,
-          "UPDATE rides SET status = $1, score = $2, reason = $3, lease_until = NULL, finished = $4"
-          " WHERE id = $5 AND status = 'queued'",
+      Run(c, BSQLText(BSQL_FINISH, kDialect),
           Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
       return 0;
     });
   }
 
  private:
-  static Result Run(PGconn *c, const char *sql, const Params &params = Params(), int resultFormat = 0) {
+  static Result Run(PGconn *c, const std::string &sql, const Params &params = Params(), int resultFormat = 0) {
     std::vector<const char *> values;
     std::vector<int> lengths;
     for (const std::string &value : params.values) {
       values.push_back(value.data());
       lengths.push_back(static_cast<int>(value.size()));
     }
-    Result result(PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), lengths.data(),
-                               params.formats.data(), resultFormat));
+    Result result(PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                               lengths.data(), params.formats.data(), resultFormat));
     const ExecStatusType status = result.Status();
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
       throw BSTOREError(std::string("PostgreSQL: ") + PQerrorMessage(c));

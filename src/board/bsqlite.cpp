@@ -5,35 +5,18 @@
 #include <mutex>
 #include <string>
 
-// The schema, one step a number; a step once shipped never changes.
-static const char *const kMigrations[] = {
-    // 1: rides, their verdicts and the queue.
-    "CREATE TABLE rides ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " sha256 TEXT NOT NULL UNIQUE,"
-    " name TEXT NOT NULL,"
-    " options TEXT NOT NULL,"
-    " address TEXT NOT NULL,"
-    " bytes BLOB NOT NULL,"
-    " play_ms INTEGER NOT NULL,"
-    " submitted INTEGER NOT NULL,"
-    " status TEXT NOT NULL DEFAULT 'queued',"
-    " score INTEGER,"
-    " reason TEXT,"
-    " lease_until INTEGER,"
-    " attempts INTEGER NOT NULL DEFAULT 0,"
-    " finished INTEGER);"
-    "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id);"
-    "CREATE INDEX rides_queue ON rides (status, id);",
-};
+#include "bsql.h"
+
+// What SQLite spells its own way; its parameters are the shared ?.
+static const BSQLDIALECT kDialect = {"SQLite", "INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB", "INTEGER", false};
 
 namespace {
 
 // One prepared statement, finalised when it goes out of scope.
 class Statement {
  public:
-  Statement(sqlite3 *db, const char *sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) Fail();
+  Statement(sqlite3 *db, const std::string &sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) Fail();
   }
   ~Statement() { sqlite3_finalize(statement_); }
   Statement &Bind(int at, long long value) {
@@ -103,12 +86,7 @@ class SqliteStore : public BSTORE {
 
   int Find(long long id, BSTORERIDE *ride) override {
     std::lock_guard<std::mutex> hold(lock_);
-    Statement find(db_,
-                   "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
-                   " CASE WHEN status = 'verified' THEN 1 + (SELECT COUNT(*) FROM rides o"
-                   "  WHERE o.status = 'verified' AND o.options = r.options AND (o.score > r.score OR"
-                   "  (o.score = r.score AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))))"
-                   " ELSE 0 END FROM rides r WHERE id = ?");
+    Statement find(db_, BSQLText(BSQL_FIND, kDialect));
     if (!find.Bind(1, id).Step()) return 0;
     ride->id = find.Int(0);
     ride->name = find.Text(1);
@@ -124,7 +102,7 @@ class SqliteStore : public BSTORE {
 
   int Bytes(long long id, std::string *bytes) override {
     std::lock_guard<std::mutex> hold(lock_);
-    Statement find(db_, "SELECT bytes FROM rides WHERE id = ? AND status = 'verified'");
+    Statement find(db_, BSQLText(BSQL_BYTES, kDialect));
     if (!find.Bind(1, id).Step()) return 0;
     *bytes = find.Text(0);
     return 1;
@@ -132,9 +110,7 @@ class SqliteStore : public BSTORE {
 
   std::vector<BSTORERIDE> Board(const std::string &options, int limit) override {
     std::lock_guard<std::mutex> hold(lock_);
-    Statement board(db_,
-                    "SELECT id, name, score, submitted, play_ms FROM rides WHERE status = 'verified' AND options = ?"
-                    " ORDER BY score DESC, submitted, id LIMIT ?");
+    Statement board(db_, BSQLText(BSQL_BOARD, kDialect));
     board.Bind(1, options).Bind(2, limit);
     std::vector<BSTORERIDE> rides;
     while (board.Step()) {
@@ -171,9 +147,7 @@ class SqliteStore : public BSTORE {
 
   void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
     std::lock_guard<std::mutex> hold(lock_);
-    Statement finish(db_,
-                     "UPDATE rides SET status = ?, score = ?, reason = ?, lease_until = NULL, finished = ?"
-                     " WHERE id = ? AND status = 'queued'");
+    Statement finish(db_, BSQLText(BSQL_FINISH, kDialect));
     finish.Bind(1, std::string(verified ? "verified" : "rejected")).Bind(2, score).Bind(3, reason);
     finish.Bind(4, now).Bind(5, id).Step();
   }
@@ -197,9 +171,9 @@ class SqliteStore : public BSTORE {
     bool done_ = false;
   };
 
-  void Exec(const char *sql) {
+  void Exec(const std::string &sql) {
     char *message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       const std::string text = message ? message : sqlite3_errmsg(db_);
       sqlite3_free(message);
       throw BSTOREError("SQLite: " + text);
@@ -208,17 +182,10 @@ class SqliteStore : public BSTORE {
 
   void Migrate() {
     Transaction transaction(this);
-    Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    Statement current(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    Exec(BSQLText(BSQL_VERSION_TABLE, kDialect));
+    Statement current(db_, BSQLText(BSQL_VERSION, kDialect));
     current.Step();
-    const long long version = current.Int(0);
-    if (version > static_cast<long long>(std::size(kMigrations)))
-      throw BSTOREError("SQLite: the database's schema (" + std::to_string(version) + ") is newer than this board's");
-    for (long long step = version + 1; step <= static_cast<long long>(std::size(kMigrations)); step++) {
-      Exec(kMigrations[step - 1]);
-      Statement mark(db_, "INSERT INTO schema_version (version) VALUES (?)");
-      mark.Bind(1, step).Step();
-    }
+    for (const std::string &statement : BSQLMigrations(current.Int(0), kDialect)) Exec(statement);
     transaction.Commit();
   }
 
@@ -228,4 +195,4 @@ class SqliteStore : public BSTORE {
 
 }  // namespace
 
-std::unique_ptr<BSTORE> BSQLOpen(const std::string &path) { return std::make_unique<SqliteStore>(path); }
+std::unique_ptr<BSTORE> BSQLITEOpen(const std::string &path) { return std::make_unique<SqliteStore>(path); }

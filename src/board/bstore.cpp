@@ -8,7 +8,7 @@
 std::unique_ptr<BSTORE> BSTOREOpen(const std::string &database, int connections) {
   if (database.starts_with("postgresql://") || database.starts_with("postgres://"))
     return BPGOpen(database, connections);
-  return BSQLOpen(database);
+  return BSQLITEOpen(database);
 }
 
 long long BSTORENow() {

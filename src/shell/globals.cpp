@@ -10,6 +10,7 @@
 #include "cells.h"
 #include "draw.h"
 #include "font.h"
+#include "isqrt.h"
 #include "platform.h"
 #include "sprites.h"
 #include "treedraw.h"
@@ -43,7 +44,7 @@ static int _GLOToInt(const char *text) {
 int GLOTreeHeight(int i, int n) {
   long long m = 9LL * i + n;
   long long cubes = 10 * m * m * m / (static_cast<long long>(n) * n * n);
-  return TREESqrt(static_cast<int>(cubes));
+  return ISQRTWhole(static_cast<int>(cubes));
 }
 
 // Lays out n tree cells from x = W rightwards, bottom-aligned on row H - 1,

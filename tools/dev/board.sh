@@ -105,7 +105,7 @@ board_browser_test() {
   return "$status"
 }
 
-# The figures in the README: on SQLite with one worker, then on PostgreSQL
+# The figures in docs/performance.md: on SQLite with one worker, then on PostgreSQL
 # with one and with two.
 board_bench() {
   board_build

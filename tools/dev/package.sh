@@ -1,5 +1,5 @@
 # ./dev package: the Debian package, checked by lintian and appstreamcli, then
-# installed and removed as the README says.
+# installed and removed as docs/packaging.md says.
 [ -z "${dev_package_sh:-}" ] || return 0
 dev_package_sh=1
 # install_missing and configure.
@@ -47,7 +47,7 @@ package_contents() {  # package_contents <deb>
     { echo "package: version $(dpkg-deb -f "$deb" Version), debian/changelog says $version" >&2; return 1; }
 }
 
-# Errors and warnings fail; the info tags left are explained in the README.
+# Errors and warnings fail; the info tags left are explained in docs/packaging.md.
 package_lint() {  # package_lint <deb>
   local deb=$1 root status=0
   lintian --fail-on error,warning --display-info "$deb"

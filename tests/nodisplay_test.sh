@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The README's recipes for machines without a display, run as written:
+# The recipes for machines without a display (docs/development.md), run as written:
 # the Xvfb recipe five times (each must start a game, which then keeps its
 # ride, and end with status 0), and ./dev play drawing in a terminal.
 # ./dev test runs it after the tests, with build/ built.

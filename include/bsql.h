@@ -1,0 +1,40 @@
+// The SQL the two stores share: the schema's numbered migrations and the
+// queries SQLite and PostgreSQL read alike, each written once. A parameter
+// is ?; a word in braces is one the two databases spell differently, which
+// each store's dialect gives.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How one database spells what the two do not share.
+struct BSQLDIALECT {
+  const char *name;   // "SQLite": starts its errors
+  const char *key;    // {key}: the rides' id column, numbered by the database
+  const char *bytes;  // {bytes}: a column of bytes
+  const char *int64;  // {int64}: a 64-bit whole number
+  bool numbered;      // parameters as $1, $2... rather than ?
+};
+
+// The schema's own record: the numbers of the migrations run.
+extern const char BSQL_VERSION_TABLE[];
+extern const char BSQL_VERSION[];
+// A ride and its rank on its options' board (0 unless verified).
+extern const char BSQL_FIND[];
+// A verified ride's bytes.
+extern const char BSQL_BYTES[];
+// A board: options, limit.
+extern const char BSQL_BOARD[];
+// A verdict on a ride still queued: status, score, reason, finished, id.
+extern const char BSQL_FINISH[];
+
+// Shared text in the dialect's words and parameters.
+std::string BSQLText(const char *shared, const BSQLDIALECT &dialect);
+
+// The schema's version once every migration has run.
+int BSQLLatest();
+
+// The statements that bring a database at version up to date, in the
+// dialect: each later migration's, then the one recording its number.
+// Throws BSTOREError when the version is newer than this board's.
+std::vector<std::string> BSQLMigrations(long long version, const BSQLDIALECT &dialect);

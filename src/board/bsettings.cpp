@@ -1,0 +1,59 @@
+#include "bsettings.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+// A whole number from the environment within [least, most], or the default.
+static int _BSETTINGSNumber(const char *name, long least, long most, int *value, std::string *error) {
+  const char *text = getenv(name);
+  if (text == nullptr || text[0] == '\0') return 1;
+  char *end;
+  errno = 0;
+  const long number = strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || number < least || number > most) {
+    *error = std::string(name) + " must be a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+    return 0;
+  }
+  *value = static_cast<int>(number);
+  return 1;
+}
+
+int BSETTINGSRead(BSETTINGS *s, std::string *error) {
+  int leaseSeconds = static_cast<int>(s->verify.leaseMillis / 1000);
+  int memoryMiB = static_cast<int>(s->verify.memoryBytes >> 20);
+  int proxy = s->behindProxy;
+  if (!_BSETTINGSNumber("PORT", 0, 65535, &s->port, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_WORKERS", 0, 64, &s->workers, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_RATE", 0, 1000000, &s->ratePerMinute, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_MAX_MINUTES", 1, 600, &s->maxPlayMinutes, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_TIMEOUT", 1, 600, &s->timeoutSeconds, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_THREADS", 1, 1024, &s->threads, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_LEASE", 1, 86400, &leaseSeconds, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_MEMORY", 0, 1 << 20, &memoryMiB, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_CPU", 1, 86400, &s->verify.cpuMaxSeconds, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_PROXY", 0, 1, &proxy, error))
+    return 0;
+  s->verify.leaseMillis = leaseSeconds * 1000LL;
+  s->verify.memoryBytes = static_cast<long long>(memoryMiB) << 20;
+  s->behindProxy = proxy;
+  if (const char *database = getenv("THORNWHIRL_BOARD_DATABASE"); database && database[0]) s->database = database;
+  if (const char *page = getenv("THORNWHIRL_BOARD_PAGE")) s->page = page;
+  if (const char *origins = getenv("THORNWHIRL_BOARD_ORIGINS")) s->origins = origins;
+  if (const char *replay = getenv("THORNWHIRL_BOARD_REPLAY"); replay && replay[0]) {
+    s->verify.replay = replay;
+  } else {
+    // Beside this program, as the build and the install put it.
+    std::error_code failed;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    s->verify.replay = (failed ? std::filesystem::path(".") : self.parent_path()) / "thornwhirl-replay";
+  }
+  if (access(s->verify.replay.c_str(), X_OK) != 0) {
+    *error = "no replay program at " + s->verify.replay + " (THORNWHIRL_BOARD_REPLAY)";
+    return 0;
+  }
+  s->verify.replay = std::filesystem::absolute(s->verify.replay).string();
+  return 1;
+}

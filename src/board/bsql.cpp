@@ -1,0 +1,95 @@
+#include "bsql.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "bstore.h"
+
+// The schema, one step a number, each step its statements; a step once
+// shipped never changes.
+static const std::vector<std::vector<const char *>> kMigrations = {
+    // 1: rides, their verdicts and the queue.
+    {"CREATE TABLE rides ("
+     " id {key},"
+     " sha256 TEXT NOT NULL UNIQUE,"
+     " name TEXT NOT NULL,"
+     " options TEXT NOT NULL,"
+     " address TEXT NOT NULL,"
+     " bytes {bytes} NOT NULL,"
+     " play_ms {int64} NOT NULL,"
+     " submitted {int64} NOT NULL,"
+     " status TEXT NOT NULL DEFAULT 'queued',"
+     " score INTEGER,"
+     " reason TEXT,"
+     " lease_until {int64},"
+     " attempts INTEGER NOT NULL DEFAULT 0,"
+     " finished {int64})",
+     "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id)",
+     "CREATE INDEX rides_queue ON rides (status, id)"},
+};
+
+const char BSQL_VERSION_TABLE[] = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
+const char BSQL_VERSION[] = "SELECT COALESCE(MAX(version), 0) FROM schema_version";
+
+// Rank: verified rides of the same options ahead of this one, best score
+// first, then the earlier submission, then the lower id.
+const char BSQL_FIND[] =
+    "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
+    " CASE WHEN status = 'verified' THEN 1 + (SELECT COUNT(*) FROM rides o"
+    "  WHERE o.status = 'verified' AND o.options = r.options AND (o.score > r.score OR"
+    "  (o.score = r.score AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))))"
+    " ELSE 0 END FROM rides r WHERE id = ?";
+
+const char BSQL_BYTES[] = "SELECT bytes FROM rides WHERE id = ? AND status = 'verified'";
+
+const char BSQL_BOARD[] =
+    "SELECT id, name, score, submitted, play_ms FROM rides WHERE status = 'verified' AND options = ?"
+    " ORDER BY score DESC, submitted, id LIMIT ?";
+
+const char BSQL_FINISH[] =
+    "UPDATE rides SET status = ?, score = ?, reason = ?, lease_until = NULL, finished = ?"
+    " WHERE id = ? AND status = 'queued'";
+
+// A word in braces as the dialect spells it; none for a word unknown.
+static const char *_BSQLWord(const std::string &word, const BSQLDIALECT &dialect) {
+  if (word == "key") return dialect.key;
+  if (word == "bytes") return dialect.bytes;
+  if (word == "int64") return dialect.int64;
+  return nullptr;
+}
+
+std::string BSQLText(const char *shared, const BSQLDIALECT &dialect) {
+  std::string text;
+  int parameters = 0;
+  for (const char *at = shared; *at; at++) {
+    if (*at == '?' && dialect.numbered) {
+      text += '$';
+      text += std::to_string(++parameters);
+    } else if (*at == '{') {
+      const char *end = strchr(at, '}');
+      const std::string word(at + 1, end ? end : at + 1);
+      const char *spelled = end ? _BSQLWord(word, dialect) : nullptr;
+      // Only the board's own texts come here: a word unknown is a slip in them.
+      if (spelled == nullptr) throw std::logic_error("no {" + word + "} in the SQL dialects");
+      text += spelled;
+      at = end;
+    } else {
+      text += *at;
+    }
+  }
+  return text;
+}
+
+int BSQLLatest() { return static_cast<int>(kMigrations.size()); }
+
+std::vector<std::string> BSQLMigrations(long long version, const BSQLDIALECT &dialect) {
+  if (version > BSQLLatest())
+    throw BSTOREError(std::string(dialect.name) + ": the database's schema (" + std::to_string(version) +
+                      ") is newer than this board's");
+  std::vector<std::string> statements;
+  for (long long step = version + 1; step <= BSQLLatest(); step++) {
+    for (const char *statement : kMigrations[step - 1]) statements.push_back(BSQLText(statement, dialect));
+    statements.push_back("INSERT INTO schema_version (version) VALUES (" + std::to_string(step) + ")");
+  }
+  return statements;
+}
