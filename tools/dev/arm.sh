@@ -1,5 +1,9 @@
 # ./dev arm: the 32-bit ARM cross-build, its tests under qemu-arm, its byte
 # comparisons with amd64 and its handheld tarball.
+[ -z "${dev_arm_sh:-}" ] || return 0
+dev_arm_sh=1
+# install_missing, configure, build, binfmt_on and binfmt_off.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The armhf cross compiler, qemu and the armhf libraries beside the amd64 ones.
 arm_packages=(g++-arm-linux-gnueabihf libc6-dev-armhf-cross libasan8-armhf-cross libubsan1-armhf-cross
@@ -27,6 +31,16 @@ arm_sdl_dev() {  # arm_sdl_dev <folder>
     [ -e "$link" ] || { echo "arm: $(readlink "$link") is not installed" >&2; exit 1; }
   done
   echo "$want" >"$dir/versions"
+}
+
+# Those armhf .pc files, for the one command that configures or builds an
+# armhf folder: exported, they would reach the native build's configure too,
+# whose amd64 programs would then link armhf's SDL.
+arm_pkg_config() {  # arm_pkg_config <arm_sdl_dev's folder> <command...>
+  local dir=$1
+  shift
+  PKG_CONFIG_LIBDIR=$PWD/$dir/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig \
+    "$@"
 }
 
 # An ARM program must write the very bytes the amd64 one writes.
@@ -70,14 +84,24 @@ arm_check_package() {  # arm_check_package <tarball> <folder>
   }
 }
 
-arm() {
+# The native build, which arm_compare reads, and both armhf ones.
+arm_configure() {
   grep -qx armhf <(dpkg --print-foreign-architectures) || $sudo dpkg --add-architecture armhf
   install_missing "${packages[@]}" "${arm_packages[@]}"
   arm_sdl_dev build-arm/sdl-dev
-  export PKG_CONFIG_LIBDIR=$PWD/build-arm/sdl-dev/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig
   local toolchain=-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/arm-linux-gnueabihf.cmake
-  build build -DCMAKE_BUILD_TYPE=Release
-  build build-arm -DCMAKE_BUILD_TYPE=Release "$toolchain"
+  configure build -DCMAKE_BUILD_TYPE=Release
+  arm_pkg_config build-arm/sdl-dev configure build-arm -DCMAKE_BUILD_TYPE=Release "$toolchain"
+  # The fuzz runs its 500 cases natively under the sanitizers; here a
+  # first 100, as emulation is some five times slower.
+  arm_pkg_config build-arm/sdl-dev configure build-arm-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHORNWHIRL_SANITIZE=ON \
+    -DTHORNWHIRL_BENCHMARKS=OFF -DTHORNWHIRL_FUZZ_CASES=100 "$toolchain"
+}
+
+arm() {
+  arm_configure
+  cmake --build build -j "$(nproc)"
+  arm_pkg_config build-arm/sdl-dev cmake --build build-arm -j "$(nproc)"
 
   trap binfmt_off EXIT
   binfmt_on arm || true
@@ -94,10 +118,7 @@ arm() {
   ln -sfn /usr/arm-linux-gnueabihf/lib/libubsan.so.1 "$runtime/libubsan.so.1"
   (
     export LD_LIBRARY_PATH=$runtime ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
-    # The fuzz runs its 500 cases natively under the sanitizers; here a
-    # first 100, as emulation is some five times slower.
-    build build-arm-sanitize -DCMAKE_BUILD_TYPE=Debug -DTHORNWHIRL_SANITIZE=ON -DTHORNWHIRL_BENCHMARKS=OFF \
-      -DTHORNWHIRL_FUZZ_CASES=100 "$toolchain"
+    arm_pkg_config build-arm/sdl-dev cmake --build build-arm-sanitize -j "$(nproc)"
     ctest --test-dir build-arm-sanitize --output-on-failure -j "$(nproc)"
   )
 

@@ -1,6 +1,11 @@
 # ./dev armel: the soft-float ARMv5 build (the console's class of processor),
 # every test under qemu-arm once in the release build, and the same byte
 # comparisons with amd64 as ./dev arm.
+[ -z "${dev_armel_sh:-}" ] || return 0
+dev_armel_sh=1
+# install_missing, configure, binfmt_on and binfmt_off; arm.sh's arm_compare.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/arm.sh"
 
 # The security archive has no armel, so libc6:armel cannot be installed beside
 # amd64's libc6 from there. Instead a private apt (its own lists, no dpkg
@@ -69,29 +74,46 @@ armel_make_root() {
   echo "${want[*]}" >"$armel_root/versions"
 }
 
-armel() {
-  install_missing "${packages[@]}" g++-arm-linux-gnueabi qemu-user qemu-user-binfmt
+# One ./dev at a time makes the root; ./dev instructions needs it too.
+armel_root_ready() {
   (
     exec 9>"/tmp/thornwhirl-armel.lock"
     flock 9
     armel_make_root
   )
-  export QEMU_LD_PREFIX=$armel_root
-  build build -DCMAKE_BUILD_TYPE=Release
+}
+
+# The native build, which arm_compare reads, and the armel one.
+armel_configure() {
+  install_missing "${packages[@]}" g++-arm-linux-gnueabi qemu-user qemu-user-binfmt
+  armel_root_ready
+  configure build -DCMAKE_BUILD_TYPE=Release
   # The emulated suite is several times slower: a fifth of the fixed fuzz
   # cases (the sanitizers run them all natively and on armhf).
-  build build-armel -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_FUZZ_CASES=100 \
+  configure build-armel -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_FUZZ_CASES=100 \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/arm-linux-gnueabi.cmake" -DTHORNWHIRL_ARMEL_ROOT="$armel_root"
+}
+
+# The armel programs' loader and libraries for qemu-arm, also when the kernel
+# hands it a program that a test starts; only for the commands that run them.
+armel_run() {  # armel_run <command...>
+  QEMU_LD_PREFIX=$armel_root "$@"
+}
+
+armel() {
+  armel_configure
+  cmake --build build -j "$(nproc)"
+  armel_run cmake --build build-armel -j "$(nproc)"
 
   trap binfmt_off EXIT
   binfmt_on arm || true
   echo "armel: every test under qemu-arm"
-  ctest --test-dir build-armel --output-on-failure -j "$(nproc)"
-  arm_compare build-armel/compare armel build-armel
+  armel_run ctest --test-dir build-armel --output-on-failure -j "$(nproc)"
+  armel_run arm_compare build-armel/compare armel build-armel
 
   # 0 heap calls a frame here too (the benchmark counts them).
   local report frames
-  report=$(cd build-armel && qemu-arm ./frame_bench --benchmark_min_time=0.01 2>&1)
+  report=$(cd build-armel && armel_run qemu-arm ./frame_bench --benchmark_min_time=0.01 2>&1)
   frames=$(grep '^HeaviestFrame' <<<"$report" || true)
   echo "$frames"
   [ -n "$frames" ] && ! grep -Evq ' mallocs/frame=0( |$)' <<<"$frames" || {

@@ -1,13 +1,24 @@
 # ./dev board, board-test and board-bench: the high-score service, its tests
 # against SQLite and a throw-away PostgreSQL cluster, and its figures.
+[ -z "${dev_board_sh:-}" ] || return 0
+dev_board_sh=1
+# install_missing and configure; web.sh's web_configure, web_compile and
+# web_test_setup.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 
 board_packages=(libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev nlohmann-json3-dev postgresql)
 
 # The game's page and the desktop build with the board, in build/.
-board_build() {
+board_configure() {
   install_missing "${board_packages[@]}"
-  build_web
-  build build -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_BOARD=ON
+  web_configure
+  configure build -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_BOARD=ON
+}
+board_build() {
+  board_configure
+  web_compile
+  cmake --build build -j "$(nproc)"
 }
 
 # A PostgreSQL cluster of our own in a temporary folder, on a free loopback

@@ -1,5 +1,8 @@
 # Shared by every ./dev target: installing what is missing, building, timing,
-# and handing foreign binaries to qemu through binfmt_misc.
+# and handing foreign binaries to qemu through binfmt_misc. Every other file
+# here sources this one and the others it uses at its top, each read once.
+[ -z "${dev_common_sh:-}" ] || return 0
+dev_common_sh=1
 
 packages=(g++ cmake make pkg-config desktop-file-utils libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev ccache)
 
@@ -36,10 +39,13 @@ ccache_on() {
   [ -n "${CCACHE_DIR:-}" ] || [ "$(id -u)" -ne 0 ] || export CCACHE_DIR=${THORNWHIRL_CACHE:-/var/cache/thornwhirl}/ccache
 }
 
-build() {  # build <dir> [cmake options...]
+configure() {  # configure <dir> [cmake options...]
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+}
+build() {  # build <dir> [cmake options...]
+  configure "$@"
+  cmake --build "$1" -j "$(nproc)"
 }
 
 # Test programs start the foreign program themselves (death tests, the

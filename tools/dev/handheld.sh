@@ -1,6 +1,10 @@
 # ./dev handheld: the port bundle for Linux handhelds (aarch64 and armhf,
 # glibc 2.30 and SDL2 only), built in a Debian bullseye root and tried in
 # bullseye device stand-ins under qemu.
+[ -z "${dev_handheld_sh:-}" ] || return 0
+dev_handheld_sh=1
+# install_missing, build, binfmt_on, binfmt_entries and binfmt_off.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Bump when anything kept in the cache must be made again.
 handheld_version=1

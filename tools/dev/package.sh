@@ -1,16 +1,26 @@
 # ./dev package: the Debian package, checked by lintian and appstreamcli, then
 # installed and removed as docs/packaging.md says.
+[ -z "${dev_package_sh:-}" ] || return 0
+dev_package_sh=1
+# install_missing and configure.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Debian's hardening flags; the maintainer from Debian's own settings when set.
-package_build() {
+package_configure() {
+  install_missing
+  install_missing dpkg-dev lintian appstream xvfb
   local flags=(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
   local maintainer=()
   [ -n "${DEBEMAIL:-}" ] &&
     maintainer=(-DTHORNWHIRL_MAINTAINER="${DEBFULLNAME:-${DEBEMAIL%@*}} <$DEBEMAIL>")
-  build build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTHORNWHIRL_GAMES_LAYOUT=ON \
+  configure build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTHORNWHIRL_GAMES_LAYOUT=ON \
     -DTHORNWHIRL_TESTS=OFF -DTHORNWHIRL_BENCHMARKS=OFF "${maintainer[@]}" \
     -DCMAKE_CXX_FLAGS="$(env "${flags[@]}" CPPFLAGS) $(env "${flags[@]}" CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(env "${flags[@]}" LDFLAGS)" -DCMAKE_STRIP="$PWD/cmake/debian-strip.sh"
+}
+package_build() {
+  package_configure
+  cmake --build build-package -j "$(nproc)"
   rm -f dist/thornwhirl_*.deb
   (cd build-package && cpack -G DEB -B "$PWD/../dist" >/dev/null)
   rm -rf dist/_CPack_Packages
@@ -49,8 +59,6 @@ package_lint() {  # package_lint <deb>
 }
 
 package() {
-  install_missing
-  install_missing dpkg-dev lintian appstream xvfb
   package_build
   local deb
   deb=$(ls dist/thornwhirl_*.deb)

@@ -1,20 +1,34 @@
 # ./dev web and web-test: the browser build.
+[ -z "${dev_web_sh:-}" ] || return 0
+dev_web_sh=1
+# install_missing and configure.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# The page's icons come from the desktop build's iconshot (the browser build
-# cannot run its own tools). Emscripten's linker needs Debian's acorn, which
-# a node from elsewhere does not find by itself.
-build_web() {
-  install_missing
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j "$(nproc)" --target iconshot
-  install_missing emscripten node-acorn
+# Emscripten's linker needs Debian's acorn, which a node from elsewhere does
+# not find by itself; its compiler wrappers are not run through ccache. Only
+# for the commands that configure and build the page.
+web_emscripten() {  # web_emscripten <command...>
   local acorn
   acorn=$(dpkg -L node-acorn | awk '/\/acorn\/package.json$/ && !n++')
-  export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
-  # Emscripten's compiler wrappers are not run through ccache.
   env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_ICONSHOT="$PWD/build/iconshot" >/dev/null
-  cmake --build build-web -j "$(nproc)"
+    NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}" "$@"
+}
+
+# The page's icons come from the desktop build's iconshot (the browser build
+# cannot run its own tools).
+web_configure() {
+  install_missing
+  configure build -DCMAKE_BUILD_TYPE=Release
+  install_missing emscripten node-acorn
+  web_emscripten emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTHORNWHIRL_ICONSHOT="$PWD/build/iconshot" >/dev/null
+}
+web_compile() {
+  cmake --build build -j "$(nproc)" --target iconshot
+  web_emscripten cmake --build build-web -j "$(nproc)"
+}
+build_web() {
+  web_configure
+  web_compile
 }
 
 # ./dev web-dist: just the page, for any static host or game portal, in one
