@@ -1,10 +1,11 @@
 // The desktop and the handheld console: SDL's clock and sleep, the colour key,
-// the pause while the window is away, the menu program, and rides kept in a
+// the pause while the window is away, whether the window scales, the menu program, and rides kept in a
 // folder. The joystick is read in pad.cpp.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 #include "platform.h"
@@ -88,6 +89,19 @@ void _PLATWindowEvent(const SDL_Event *event) {
   }
   SDL_Delay(500);
   _PLATAwayFor += SDL_GetTicks() - left;
+}
+
+// --- The screen ---
+
+// The console's own screen is the game's size: no copy there. A window
+// system's window can be any size; the handhelds' drivers (kmsdrm, fbcon and
+// the like) show one picture on the whole screen, left as it is.
+bool _PLATWindowScales(bool asked) {
+  if (THORNWHIRL_CONSOLE_PAD) return false;
+  if (asked) return true;
+  char name[32];
+  if (SDL_VideoDriverName(name, sizeof name) == nullptr) return false;
+  return strcmp(name, "x11") == 0 || strcmp(name, "wayland") == 0;
 }
 
 void PLATHandOver(void) {
