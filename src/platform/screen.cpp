@@ -77,7 +77,8 @@ static void _PLATWiden(const Uint8 *from, Uint8 *to, int width, int factor) {
   }
 }
 
-static void _PLATScale(SDL_Surface *game, SDL_Surface *window) {
+// Kept out of line, so bench/instructions.sh can count it by name.
+__attribute__((noinline)) static void _PLATScale(SDL_Surface *game, SDL_Surface *window) {
   const int bytes = game->format->BytesPerPixel, factor = _PLATFactor;
   const size_t rowBytes = (size_t)game->w * bytes * factor;
   const Uint8 *from = static_cast<const Uint8 *>(game->pixels);
