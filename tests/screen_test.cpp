@@ -142,18 +142,22 @@ TEST_F(ScreenTest, ShowsTheGameScaledExactly) {
     const char *scale;
     const char *depth;
     int factor;
+    const char *w = "320", *h = "240";  // the game's size
   } cases[] = {
-      {"1", "16", 1}, {"2", "16", 2}, {"3", "16", 3}, {"2", "24", 2}, {"3", "32", 3}, {"5", "32", 5},
+      {"1", "16", 1}, {"2", "16", 2}, {"3", "16", 3}, {"4", "16", 4}, {"5", "16", 5}, {"2", "24", 2},
+      {"3", "24", 3}, {"1", "32", 1}, {"2", "32", 2}, {"3", "32", 3}, {"4", "32", 4}, {"5", "32", 5},
+      // rows that end inside a block of 16 bytes
+      {"3", "16", 3, "325", "243"}, {"4", "32", 4, "327", "200"}, {"2", "24", 2, "323", "201"},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.scale) + " at depth " + c.depth);
-    Open(c.scale, {"--depth", c.depth});
+    SCOPED_TRACE(std::string(c.scale) + " at depth " + c.depth + ", " + c.w + " x " + c.h);
+    Open(c.scale, {"--depth", c.depth, "--xscreen", c.w, "--yscreen", c.h});
     SDL_Surface *window = SDL_GetVideoSurface();
-    ASSERT_EQ(Glo.display->w, 320);
-    ASSERT_EQ(Glo.display->h, 240);
+    ASSERT_EQ(Glo.display->w, atoi(c.w));
+    ASSERT_EQ(Glo.display->h, atoi(c.h));
     EXPECT_EQ(Glo.display->format->BitsPerPixel, atoi(c.depth));
-    EXPECT_EQ(window->w, 320 * c.factor);
-    EXPECT_EQ(window->h, 240 * c.factor);
+    EXPECT_EQ(window->w, atoi(c.w) * c.factor);
+    EXPECT_EQ(window->h, atoi(c.h) * c.factor);
     PaintPattern(Glo.display);
     const int before = harness::Updates();
     PLATShowFrame(Glo.display);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "internal.h"
 #include "platform.h"
@@ -43,11 +44,51 @@ int PLATScaleAsked(const char *text) {
 }
 
 // One source row widened factor times into the window; the other rows of the
-// block are copies of it.
+// block are copies of it. Where the compiler has vector shuffles, 16 bytes of
+// the row at a time (8 or 4 pixels) become factor stores of 16 bytes.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define PLAT_SHUFFLES 1
+#endif
+#endif
+
+#ifdef PLAT_SHUFFLES
+// The J-th 16 bytes of pixels widened kFactor times. An even factor is
+// widened by 2 twice, which SSE2 and NEON do in one instruction each.
+template <int kFactor, int kJ, typename Vector, size_t... kI>
+static inline Vector _PLATSpread(Vector in, std::index_sequence<kI...> lanes) {
+  if constexpr (kFactor % 2 == 0 && kFactor > 2)
+    return _PLATSpread<2, kJ % 2>(_PLATSpread<kFactor / 2, kJ / 2>(in, lanes), lanes);
+  else
+    return __builtin_shufflevector(in, in, static_cast<int>((kJ * sizeof...(kI) + kI) / kFactor)...);
+}
+
+template <typename Pixel, int kFactor, size_t... kJ>
+static inline int _PLATWidenBlocks(const Pixel *from, Pixel *to, int width, std::index_sequence<kJ...>) {
+  typedef Pixel Vector __attribute__((vector_size(16)));
+  constexpr int kLanes = 16 / sizeof(Pixel);
+  int x = 0;
+  for (; x + kLanes <= width; x += kLanes, to += kLanes * kFactor) {
+    Vector in;
+    memcpy(&in, from + x, sizeof in);
+    const Vector out[] = {_PLATSpread<kFactor, kJ>(in, std::make_index_sequence<kLanes>())...};
+    memcpy(to, out, sizeof out);
+  }
+  return x;
+}
+#endif
+
 template <typename Pixel, int kFactor>
 static void _PLATWidenRow(const Pixel *from, Pixel *to, int width, int factor) {
   const int f = kFactor ? kFactor : factor;
-  for (int x = 0; x < width; x++) {
+  int x = 0;
+#ifdef PLAT_SHUFFLES
+  if constexpr (kFactor != 0) {
+    x = _PLATWidenBlocks<Pixel, kFactor>(from, to, width, std::make_index_sequence<kFactor>());
+    to += x * kFactor;
+  }
+#endif
+  for (; x < width; x++) {
     const Pixel pixel = from[x];
     for (int k = 0; k < f; k++) to[k] = pixel;
     to += f;
