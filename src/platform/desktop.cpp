@@ -46,19 +46,19 @@ int _PLATMachineEvent(SDL_Event *event) {
 }
 
 // Only what the game reads is kept, and a stick's motions on one axis in a
-// row come down to the last: a pointer or a resting stick moving while away
-// must not crowd out a button's release.
+// row, or the window's sizes, come down to the last: a pointer or a resting
+// stick moving while away must not crowd out a button's release.
 static void _PLATKeepForLater(const SDL_Event &event) {
   switch (event.type) {
     case SDL_KEYDOWN: case SDL_KEYUP: case SDL_JOYBUTTONDOWN: case SDL_JOYBUTTONUP:
-    case SDL_JOYHATMOTION: case SDL_JOYAXISMOTION:
+    case SDL_JOYHATMOTION: case SDL_JOYAXISMOTION: case SDL_VIDEORESIZE:
       break;
     default:
       return;
   }
-  if (_PLATLaterCount > 0 && event.type == SDL_JOYAXISMOTION) {
+  if (_PLATLaterCount > 0 && (event.type == SDL_JOYAXISMOTION || event.type == SDL_VIDEORESIZE)) {
     SDL_Event &last = _PLATLater[(_PLATLaterFirst + _PLATLaterCount - 1) % 64];
-    if (last.type == SDL_JOYAXISMOTION && last.jaxis.axis == event.jaxis.axis) {
+    if (last.type == event.type && (event.type == SDL_VIDEORESIZE || last.jaxis.axis == event.jaxis.axis)) {
       last = event;
       return;
     }
