@@ -53,14 +53,35 @@ int PLATScaleAsked(const char *text) {
 #endif
 
 #ifdef PLAT_SHUFFLES
+// Where the J-th output's lane comes from: source pixel (J * lanes + I) /
+// factor; with kHalves, after the 4-byte lanes holding each half's first
+// sources have been moved into that half.
+template <int kFactor, int kJ, int kLanes, bool kHalves>
+static constexpr int _PLATSource(int lane) {
+  const int source = (kJ * kLanes + lane) / kFactor;
+  if (!kHalves) return source;
+  const int half = lane < kLanes / 2 ? 0 : kLanes / 2;
+  return half + source - (kJ * kLanes + half) / kFactor / 2 * 2;
+}
+
 // The J-th 16 bytes of pixels widened kFactor times. An even factor is
-// widened by 2 twice, which SSE2 and NEON do in one instruction each.
+// widened by 2 twice, which SSE2 and NEON do in one instruction each; 2-byte
+// pixels at an odd factor first move 4-byte lanes, then 2-byte ones within
+// each 8-byte half, the shuffles SSE2 has (pshufd, pshuflw, pshufhw).
 template <int kFactor, int kJ, typename Vector, size_t... kI>
 static inline Vector _PLATSpread(Vector in, std::index_sequence<kI...> lanes) {
-  if constexpr (kFactor % 2 == 0 && kFactor > 2)
+  constexpr int kLanes = sizeof...(kI);
+  if constexpr (kFactor % 2 == 0 && kFactor > 2) {
     return _PLATSpread<2, kJ % 2>(_PLATSpread<kFactor / 2, kJ / 2>(in, lanes), lanes);
-  else
-    return __builtin_shufflevector(in, in, static_cast<int>((kJ * sizeof...(kI) + kI) / kFactor)...);
+  } else if constexpr (kLanes == 8 && kFactor > 2) {
+    typedef Uint32 Pairs __attribute__((vector_size(16)));
+    constexpr int kLow = kJ * kLanes / kFactor / 2, kHigh = (kJ * kLanes + kLanes / 2) / kFactor / 2;
+    const Pairs pairs = reinterpret_cast<Pairs>(in);
+    const Vector moved = reinterpret_cast<Vector>(__builtin_shufflevector(pairs, pairs, kLow, kLow + 1, kHigh, kHigh + 1));
+    return __builtin_shufflevector(moved, moved, _PLATSource<kFactor, kJ, kLanes, true>(kI)...);
+  } else {
+    return __builtin_shufflevector(in, in, _PLATSource<kFactor, kJ, kLanes, false>(kI)...);
+  }
 }
 
 template <typename Pixel, int kFactor, size_t... kJ>
