@@ -175,12 +175,23 @@ static bool _PLATWindowFits(long long w, long long h) {
   return _PLATDesktopW <= 0 || (w <= _PLATDesktopW && h <= _PLATDesktopH);
 }
 
-// A new video mode of that size showing the game at factor, centred; false
-// when SDL refuses it.
+// A new video mode of that size showing the game at factor, centred. Where
+// SDL refuses it, the window as it was (SDL 1.2 may have closed the old one
+// meanwhile); false then.
 static bool _PLATSetMode(int w, int h, int factor, bool full) {
-  const Uint32 flags = SDL_SWSURFACE | (full ? SDL_FULLSCREEN : SDL_RESIZABLE);
-  SDL_Surface *window = SDL_SetVideoMode(w, h, _PLATDepth, flags);
-  if (window == nullptr) return false;
+  SDL_Surface *window = SDL_SetVideoMode(w, h, _PLATDepth, SDL_SWSURFACE | (full ? SDL_FULLSCREEN : SDL_RESIZABLE));
+  const bool asked = window != nullptr;
+  if (!asked) {
+    w = _PLATWindowW;
+    h = _PLATWindowH;
+    factor = _PLATWindowFactor;
+    full = false;
+    window = SDL_SetVideoMode(w, h, _PLATDepth, SDL_SWSURFACE | SDL_RESIZABLE);
+    if (window == nullptr) {
+      fprintf(stderr, "Thornwhirl 3D: the window could not be opened again: %s\n", SDL_GetError());
+      exit(1);
+    }
+  }
   _PLATWindow = window;
   _PLATFull = full;
   _PLATFactor = factor;
@@ -189,14 +200,15 @@ static bool _PLATSetMode(int w, int h, int factor, bool full) {
   SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
   SDL_UpdateRect(window, 0, 0, 0, 0);
   PLATShowFrame(_PLATGame);  // the title waits without drawing again
-  return true;
+  return asked;
 }
 
+// A window of that size, kept for the way back from full screen.
 static void _PLATSetWindow(int w, int h, int factor) {
+  if (!_PLATSetMode(w, h, factor, false)) return;
   _PLATWindowW = w;
   _PLATWindowH = h;
   _PLATWindowFactor = factor;
-  _PLATSetMode(w, h, factor, false);
 }
 
 // The factor asked for, or the largest whose window fits in about 85 % of the
@@ -264,8 +276,7 @@ void _PLATToggleFullScreen(void) {
   // driver does not tell it.
   const int w = _PLATDesktopW > 0 ? _PLATDesktopW : _PLATWindowW;
   const int h = _PLATDesktopH > 0 ? _PLATDesktopH : _PLATWindowH;
-  if (!_PLATSetMode(w, h, PLATFitFactor(w, h, _PLATGame->w, _PLATGame->h), true))
-    _PLATSetWindow(_PLATWindowW, _PLATWindowH, _PLATWindowFactor);
+  _PLATSetMode(w, h, PLATFitFactor(w, h, _PLATGame->w, _PLATGame->h), true);
 }
 
 void _PLATStepFactor(int step) {
