@@ -130,6 +130,39 @@ void HeaviestFrame(benchmark::State &state) {
 }
 BENCHMARK(HeaviestFrame)->Args({320, 240})->Args({1280, 960})->Unit(benchmark::kMillisecond);
 
+long framesShown = 0;  // every scaled frame of the process, for the callgrind figure
+
+// The window's share of a frame: the 320 x 240 x 16 game shown at a whole
+// factor (THORNWHIRL_SCALE, which the dummy driver honours as a window
+// system's would). The copy does not depend on the picture: the title's will
+// do. Counted with callgrind --toggle-collect='_PLATScale*' (the copy alone),
+// divided by the frames shown (printed last); "mallocs/frame" must stay 0.
+void ScaleStep(benchmark::State &state) {
+  const std::string factor = std::to_string(state.range(0));
+  setenv("THORNWHIRL_SCALE", factor.c_str(), 1);
+  static char name[] = "frame_bench";
+  char *argv[] = {name, nullptr};
+  GLOInitialise(1, argv);
+  unsetenv("THORNWHIRL_SCALE");
+  if (SDL_GetVideoSurface()->w != 320 * state.range(0)) {
+    state.SkipWithError("the window is not at the factor asked");
+    return;
+  }
+  PLATShowFrame(Glo.display);  // warm-up
+  framesShown++;
+  long shown = 0;
+  heapCalls = 0;
+  counting = true;
+  for (auto _ : state) {
+    PLATShowFrame(Glo.display);
+    shown++;
+  }
+  counting = false;
+  framesShown += shown;
+  state.counters["mallocs/frame"] = kHeapCounted && shown ? static_cast<double>(heapCalls) / shown : -1;
+}
+BENCHMARK(ScaleStep)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // Counting wrappers around glibc's allocator (AddressSanitizer brings its own).
@@ -157,9 +190,11 @@ void free(void *pointer) {
 int main(int argc, char **argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("THORNWHIRL_SCALE");  // the frame's figure is the game's alone
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   printf("frames played in all: %ld\n", framesInAll);
+  printf("frames shown in all: %ld\n", framesShown);
   return 0;
 }

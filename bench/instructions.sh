@@ -47,6 +47,18 @@ for size in 320/240 1280/960; do
   startup[x86-64 $size]=$(collected "$out/start.log")
 done
 
+# The window's scaling step (the desktop's x11 or wayland window) of a
+# 320 x 240 x 16 frame at 2x, 3x, 4x: the copy alone, per frame shown.
+declare -A scale=() scaleheap=()
+for factor in 2 3 4; do
+  valgrind --tool=callgrind --callgrind-out-file="$out/scale.cg" --toggle-collect='_PLATScale*' \
+    "$dir/frame_bench" --benchmark_min_time=0.01 --benchmark_filter="ScaleStep/$factor\$" \
+    >"$out/scale.txt" 2>"$out/scale.log"
+  shown=$(sed -n 's/^frames shown in all: \([0-9]*\)$/\1/p' "$out/scale.txt")
+  scale[$factor]=$(($(collected "$out/scale.log") / shown))
+  scaleheap[$factor]=$(sed -n 's/.*mallocs\/frame=\([0-9.-]*\).*/\1/p' "$out/scale.txt" | head -1)
+done
+
 # The ARM builds at 320 x 240, under qemu-arm, counted by the plugin.
 if [ ${#arm[@]} -gt 0 ]; then
   g++ -std=c++20 -O2 -shared -fPIC bench/qemu_count.cpp -o "$out/libqemu_count.so"
@@ -84,6 +96,11 @@ for size in 320/240 1280/960; do
     done
     printf '%-30s %12s %12s %12s\n' "$label" "${row[@]}"
   done
+done
+
+for factor in 2 3 4; do
+  printf '%-30s %12s %12s %12s\n' "scaling a frame to ${factor}x" "$(million "${scale[$factor]}")" - -
+  printf '%-30s %12s %12s %12s\n' "heap calls a frame" "${scaleheap[$factor]}" - -
 done
 
 # The heap the cells hold, beside the sheet's pixels.

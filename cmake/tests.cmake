@@ -37,10 +37,13 @@ if(THORNWHIRL_TESTS)
 
   # Regression rides: each must replay to the score and last picture it was
   # recorded with. Re-record them (ride_record) when play changes on purpose.
+  # Once more shown at 3x: the window's scaling leaves the game's picture alone.
   file(GLOB RIDES CONFIGURE_DEPENDS tests/rides/*.twr)
   foreach(ride ${RIDES})
     get_filename_component(name ${ride} NAME_WE)
     add_test(NAME Ride.${name} COMMAND thornwhirl-replay --headless ${ride} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME Ride.${name}.scaled COMMAND thornwhirl-replay --headless ${ride} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(Ride.${name}.scaled PROPERTIES ENVIRONMENT THORNWHIRL_SCALE=3)
   endforeach()
 
   # Hostile command lines and random buttons: the first THORNWHIRL_FUZZ_CASES

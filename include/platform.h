@@ -35,8 +35,25 @@ enum PLATBUTTON {
   PLAT_BUTTONS
 };
 
-// Shows the picture drawn on the screen (the video surface).
+// Opens the screen and gives the game's surface, of the game's size and
+// depth, or nullptr when SDL refuses it. Where the window can take any size
+// (SDL's x11 or wayland driver, or THORNWHIRL_SCALE set, and never depth 8)
+// it shows that surface at a whole factor, centred on black: THORNWHIRL_SCALE's,
+// else the largest whose window fits in 85 % of the desktop; the window is
+// resizable, F9 and F10 step the factor down and up. Elsewhere (the handhelds,
+// the page) the game's surface is the video surface, as SDL gives it.
+SDL_Surface *PLATOpenScreen(int width, int height, int depth);
+
+// Shows the picture drawn on the game's surface.
 void PLATShowFrame(SDL_Surface *screen);
+
+// The largest whole factor, 1 to 16, at which a picture of width x height
+// fits in an area of areaW x areaH; 1 where none does.
+int PLATFitFactor(int areaW, int areaH, int width, int height);
+
+// The factor THORNWHIRL_SCALE's text asks for: 0 for none (nullptr), -1 for
+// anything but a whole number from 1 to 16 written in digits.
+int PLATScaleAsked(const char *text);
 
 // Starts a sound effect on the first free channel, once.
 void PLATPlaySound(Mix_Chunk *chunk);
@@ -110,7 +127,8 @@ enum { PLAT_POLL_MS = 10 };
 // An event that is not a console button: a desktop key gives the button it
 // stands for, pressed or released; the window's own events are handled here
 // (closing the window ends the program with status 0, F11 and Alt+Enter
-// switch between window and full screen; on the desktop, while the window has
+// switch between window and full screen, F9 and F10 step the factor of a
+// scaled window, a resized one takes the largest factor it holds; on the desktop, while the window has
 // lost the keyboard or is iconified during a game, the game waits here, its
 // clock standing still, until half a second after it is back). Gives -1 when
 // no button changes.

@@ -2,6 +2,7 @@
 // a clock that does not see the time away, half a second's grace on return.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "globals.h"
@@ -110,6 +111,28 @@ TEST_F(PauseTest, MotionWhileAwayKeepsAButtonsTurn) {
   EXPECT_EQ(Ride(&frames), 1);
   ASSERT_FALSE(frames.empty());
   EXPECT_LT(frames.back().real, 3300 + 600);
+}
+
+// The window dragged about while away (scaled, as on a desktop): the sizes
+// come down to the last, shown once back, and SELECT keeps its turn.
+TEST_F(PauseTest, ResizesWhileAwayComeDownToTheLast) {
+  setenv("THORNWHIRL_SCALE", "2", 1);
+  SetUp();
+  unsetenv("THORNWHIRL_SCALE");  // the next SetUp opens the screen unscaled
+  harness::Event(1300, Active(SDL_APPINPUTFOCUS, false));
+  for (Uint32 at = 1310; at < 2300; at += 5) {
+    SDL_Event resize{};
+    resize.type = SDL_VIDEORESIZE;
+    resize.resize.w = 700 + static_cast<int>(at % 300);
+    resize.resize.h = 500;
+    harness::Event(at, resize);
+  }
+  harness::Button(2300, PLAT_BUTTON_SELECT, true);
+  harness::Event(3300, Active(SDL_APPINPUTFOCUS, true));
+  std::vector<Frame> frames;
+  EXPECT_EQ(Ride(&frames), 1);
+  EXPECT_EQ(SDL_GetVideoSurface()->w, 700 + 2295 % 300);
+  EXPECT_EQ(SDL_GetVideoSurface()->h, 500);
 }
 
 // Going away and coming back while the title waits: the title answers at

@@ -125,6 +125,9 @@ static void _PLATReleaseRead(void) {
 // The page's clock stands still while it is hidden (above).
 void _PLATWindowEvent(const SDL_Event *) {}
 
+// The page scales its canvas itself.
+bool _PLATWindowScales(bool) { return false; }
+
 // --- Rides ---
 //
 // The page hears of every game's start, of its end with its ride's bytes, and

@@ -1,10 +1,11 @@
 // The desktop and the handheld console: SDL's clock and sleep, the colour key,
-// the pause while the window is away, the menu program, and rides kept in a
+// the pause while the window is away, whether the window scales, the menu program, and rides kept in a
 // folder. The joystick is read in pad.cpp.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "internal.h"
 #include "platform.h"
@@ -45,19 +46,19 @@ int _PLATMachineEvent(SDL_Event *event) {
 }
 
 // Only what the game reads is kept, and a stick's motions on one axis in a
-// row come down to the last: a pointer or a resting stick moving while away
-// must not crowd out a button's release.
+// row, or the window's sizes, come down to the last: a pointer or a resting
+// stick moving while away must not crowd out a button's release.
 static void _PLATKeepForLater(const SDL_Event &event) {
   switch (event.type) {
     case SDL_KEYDOWN: case SDL_KEYUP: case SDL_JOYBUTTONDOWN: case SDL_JOYBUTTONUP:
-    case SDL_JOYHATMOTION: case SDL_JOYAXISMOTION:
+    case SDL_JOYHATMOTION: case SDL_JOYAXISMOTION: case SDL_VIDEORESIZE:
       break;
     default:
       return;
   }
-  if (_PLATLaterCount > 0 && event.type == SDL_JOYAXISMOTION) {
+  if (_PLATLaterCount > 0 && (event.type == SDL_JOYAXISMOTION || event.type == SDL_VIDEORESIZE)) {
     SDL_Event &last = _PLATLater[(_PLATLaterFirst + _PLATLaterCount - 1) % 64];
-    if (last.type == SDL_JOYAXISMOTION && last.jaxis.axis == event.jaxis.axis) {
+    if (last.type == event.type && (event.type == SDL_VIDEORESIZE || last.jaxis.axis == event.jaxis.axis)) {
       last = event;
       return;
     }
@@ -88,6 +89,19 @@ void _PLATWindowEvent(const SDL_Event *event) {
   }
   SDL_Delay(500);
   _PLATAwayFor += SDL_GetTicks() - left;
+}
+
+// --- The screen ---
+
+// The console's own screen is the game's size: no copy there. A window
+// system's window can be any size; the handhelds' drivers (kmsdrm, fbcon and
+// the like) show one picture on the whole screen, left as it is.
+bool _PLATWindowScales(bool asked) {
+  if (THORNWHIRL_CONSOLE_PAD) return false;
+  if (asked) return true;
+  char name[32];
+  if (SDL_VideoDriverName(name, sizeof name) == nullptr) return false;
+  return strcmp(name, "x11") == 0 || strcmp(name, "wayland") == 0;
 }
 
 void PLATHandOver(void) {

@@ -1,5 +1,6 @@
 // The desktop's keys and window events, which every target's SDL delivers:
-// the console button each key stands for, full screen, the close button.
+// the console button each key stands for, full screen, the window's factor
+// and size, the close button.
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,11 @@ static bool _PLATIsFullScreenKey(const SDL_keysym &key) {
   return key.sym == SDLK_F11 || (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT));
 }
 
+// F9 and F10: the window's factor one down, one up; 0 for other keys.
+static int _PLATFactorStep(const SDL_keysym &key) {
+  return key.sym == SDLK_F9 ? -1 : key.sym == SDLK_F10 ? 1 : 0;
+}
+
 // The button a key event changes; -1 for other events and for the window's
 // own keys (Alt+Enter is not fire).
 static int _PLATKeyEventButton(const SDL_Event *event, int *pressed) {
@@ -47,10 +53,16 @@ int PLATDesktopEvent(const SDL_Event *event, int *pressed) {
     _PLATWindowEvent(event);
     return -1;
   }
-  // Where the driver cannot switch, nothing happens.
+  if (event->type == SDL_VIDEORESIZE) {
+    _PLATResized(event->resize.w, event->resize.h);
+    return -1;
+  }
   if (event->type == SDL_KEYDOWN && _PLATIsFullScreenKey(event->key.keysym)) {
-    SDL_Surface *display = SDL_GetVideoSurface();
-    if (display) SDL_WM_ToggleFullScreen(display);
+    _PLATToggleFullScreen();
+    return -1;
+  }
+  if (event->type == SDL_KEYDOWN && _PLATFactorStep(event->key.keysym) != 0) {
+    _PLATStepFactor(_PLATFactorStep(event->key.keysym));
     return -1;
   }
   return _PLATKeyEventButton(event, pressed);

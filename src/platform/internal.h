@@ -22,6 +22,9 @@ int _PLATMachineEvent(SDL_Event *event);
 // A window event (SDL_ACTIVEEVENT): the desktop stands still while away
 // during a game.
 void _PLATWindowEvent(const SDL_Event *event);
+// Whether the game's surface is shown scaled in a window of its own:
+// THORNWHIRL_SCALE asked for a factor, or SDL's driver is a window system's.
+bool _PLATWindowScales(bool asked);
 // The time the window was away during games (timer.cpp), which the desktop's
 // clock leaves out: it stands still meanwhile, so rides hold only the
 // readings the game saw.
@@ -64,6 +67,17 @@ void _PLATReplayStart(int highScore);
 // The high score to keep after the played-back game.
 int _PLATReplayEnd(int score, int highScore, SDL_Surface *screen);
 void _PLATReplayReset(void);
+
+// --- The screen (screen.cpp) ---
+
+// F11, Alt+Enter: full screen at the display's own size, or back to the
+// window as it was; where the game's surface is the video surface, SDL's own
+// switch (where the driver has one).
+void _PLATToggleFullScreen(void);
+// F9, F10: the scaled window's factor one down or up, while it fits.
+void _PLATStepFactor(int step);
+// The window was dragged to w x h.
+void _PLATResized(int w, int h);
 
 // --- Events (events.cpp) ---
 

@@ -91,7 +91,7 @@ void GLOInitialise(int argc, char **argv) {
   // sdl12-compat on SDL2 opens one: refused here on both.
   if (Glo.xScreen <= 0 || Glo.yScreen <= 0 || (long long)Glo.xScreen * Glo.yScreen > INT_MAX / 4)
     GLOError(82, "globals");
-  Glo.display = SDL_SetVideoMode(Glo.xScreen, Glo.yScreen, Glo.depth, SDL_SWSURFACE);
+  Glo.display = PLATOpenScreen(Glo.xScreen, Glo.yScreen, Glo.depth);
   if (Glo.display == nullptr) GLOError(82, "globals");
   SDL_WM_SetCaption("Thornwhirl 3D", nullptr);
   Glo.surface = Glo.display;
