@@ -44,6 +44,11 @@ enum PLATBUTTON {
 // the page) the game's surface is the video surface, as SDL gives it.
 SDL_Surface *PLATOpenScreen(int width, int height, int depth);
 
+// The desktop's size as SDL told it before the first screen was opened, which
+// bounds the window and sizes full screen; 0 x 0 where the driver does not say
+// (SDL 1.2's dummy driver; sdl12-compat's says 1024 x 768).
+void PLATDesktopSize(int *w, int *h);
+
 // Shows the picture drawn on the game's surface.
 void PLATShowFrame(SDL_Surface *screen);
 

@@ -66,6 +66,16 @@ SDL_Event KeyEvent(SDLKey key) {
   return event;
 }
 
+// The largest factor up to asked whose window the desktop holds, where its
+// size is known: an asked factor never makes a window larger than the screen.
+int FactorTheDesktopHolds(int asked, int w, int h) {
+  int desktopW, desktopH;
+  PLATDesktopSize(&desktopW, &desktopH);
+  int factor = asked;
+  while (desktopW > 0 && factor > 1 && (w * factor > desktopW || h * factor > desktopH)) factor--;
+  return factor;
+}
+
 // Events reach the platform as the game's look at the controls hands them on.
 void Deliver(const SDL_Event &event) {
   harness::Event(harness::Now(), event);
@@ -156,13 +166,14 @@ TEST_F(ScreenTest, ShowsTheGameScaledExactly) {
     ASSERT_EQ(Glo.display->w, atoi(c.w));
     ASSERT_EQ(Glo.display->h, atoi(c.h));
     EXPECT_EQ(Glo.display->format->BitsPerPixel, atoi(c.depth));
-    EXPECT_EQ(window->w, atoi(c.w) * c.factor);
-    EXPECT_EQ(window->h, atoi(c.h) * c.factor);
+    const int factor = FactorTheDesktopHolds(c.factor, atoi(c.w), atoi(c.h));
+    EXPECT_EQ(window->w, atoi(c.w) * factor);
+    EXPECT_EQ(window->h, atoi(c.h) * factor);
     PaintPattern(Glo.display);
     const int before = harness::Updates();
     PLATShowFrame(Glo.display);
     EXPECT_EQ(harness::Updates(), before + 1);  // one frame, one update
-    ExpectShownExactly(Glo.display, c.factor, 0, 0);
+    ExpectShownExactly(Glo.display, factor, 0, 0);
   }
 }
 
@@ -191,30 +202,35 @@ TEST_F(ScreenTest, AResizedWindowTakesTheFactorItHolds) {
 }
 
 // F10 and F9 step the factor up and down; it never goes under 1. F11 goes
-// full screen (where the driver does not tell the display's size, at the
-// window's) and back to the window as it was.
+// full screen at the display's size (where the driver does not tell it, at
+// the window's), at the largest factor it holds, and back to the window as
+// it was. A step of 0 x 0 is full screen.
 TEST_F(ScreenTest, KeysStepTheFactorAndSwitchToFullScreen) {
   Open("2", {"--depth", "16"});
   PaintPattern(Glo.display);
+  int desktopW, desktopH;
+  PLATDesktopSize(&desktopW, &desktopH);
+  const int fullW = desktopW > 0 ? desktopW : 640, fullH = desktopH > 0 ? desktopH : 480;
+  const int fullFactor = PLATFitFactor(fullW, fullH, 320, 240);
   struct {
     SDLKey key;
-    int w, h;
-    bool full;
+    int w, h;  // the window's; 0 x 0 in full screen
+    int factor;
   } steps[] = {
-      {SDLK_F10, 960, 720, false}, {SDLK_F9, 640, 480, false}, {SDLK_F9, 320, 240, false},
-      {SDLK_F9, 320, 240, false},  {SDLK_F10, 640, 480, false}, {SDLK_F11, 640, 480, true},
-      {SDLK_F9, 640, 480, true},   {SDLK_F11, 640, 480, false},
+      {SDLK_F10, 960, 720, 3}, {SDLK_F9, 640, 480, 2},  {SDLK_F9, 320, 240, 1},
+      {SDLK_F9, 320, 240, 1},  {SDLK_F10, 640, 480, 2}, {SDLK_F11, 0, 0, fullFactor},
+      {SDLK_F9, 0, 0, fullFactor - 1}, {SDLK_F11, 640, 480, 2},
   };
-  int factor = 2;
   for (const auto &s : steps) {
     SCOPED_TRACE(SDL_GetKeyName(s.key));
     Deliver(KeyEvent(s.key));
     SDL_Surface *window = SDL_GetVideoSurface();
-    EXPECT_EQ(window->w, s.w);
-    EXPECT_EQ(window->h, s.h);
-    EXPECT_EQ((window->flags & SDL_FULLSCREEN) != 0, s.full);
-    factor = s.full ? (s.key == SDLK_F9 ? 1 : factor) : window->w / 320;
-    ExpectShownExactly(Glo.display, factor, (s.w - 320 * factor) / 2, (s.h - 240 * factor) / 2);
+    const bool full = s.w == 0;
+    const int w = full ? fullW : s.w, h = full ? fullH : s.h;
+    EXPECT_EQ(window->w, w);
+    EXPECT_EQ(window->h, h);
+    EXPECT_EQ((window->flags & SDL_FULLSCREEN) != 0, full);
+    ExpectShownExactly(Glo.display, s.factor, (w - 320 * s.factor) / 2, (h - 240 * s.factor) / 2);
   }
   EXPECT_TRUE(harness::Calls().empty());  // SDL's own switch is not asked
 }

@@ -261,6 +261,11 @@ SDL_Surface *PLATOpenScreen(int width, int height, int depth) {
   return _PLATGame;
 }
 
+void PLATDesktopSize(int *w, int *h) {
+  *w = _PLATDesktopW;
+  *h = _PLATDesktopH;
+}
+
 void _PLATToggleFullScreen(void) {
   if (_PLATWindow == nullptr) {
     // Where the driver cannot switch, nothing happens.
