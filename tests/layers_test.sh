@@ -30,51 +30,57 @@ src/world/level.cpp io.h
 src/world/level.cpp sound.h
 src/shell/thornwhirl-replay.cpp bsubmit.h
 "
-# Headers with no .cpp of their own name.
+# Each header's folder: that of its .cpp of the same name, or as placed here
+# for headers that have none.
 declare -A placed=([platform.h]=platform [isqrt.h]=graphics)
+for cpp in src/*/*.cpp; do
+  name=${cpp##*/}
+  rest=${cpp#src/}
+  [ -n "${placed[${name%.cpp}.h]:-}" ] || placed[${name%.cpp}.h]=${rest%%/*}
+done
+declare -A excepted=()
+while IFS= read -r line; do [ -n "$line" ] && excepted[$line]=1; done <<<"$exceptions"
 
-folder_of() {  # a file of src/ or include/ -> its folder
-  local file=$1 name cpp
+folder_of() {  # a file of src/ or include/ -> its folder in $folder ("?" if none)
+  local file=$1
   case $file in
-    src/*) file=${file#src/}; echo "${file%%/*}"; return ;;
+    src/*) file=${file#src/}; folder=${file%%/*} ;;
+    *) folder=${placed[${file##*/}]:-?} ;;
   esac
-  name=$(basename "$file")
-  if [ -n "${placed[$name]:-}" ]; then echo "${placed[$name]}"; return; fi
-  cpp=$(ls src/*/"${name%.h}.cpp" 2>/dev/null | head -1)
-  if [ -z "$cpp" ]; then echo "?"; return; fi
-  cpp=${cpp#src/}
-  echo "${cpp%%/*}"
 }
 
-# Where an included name is: a header in include/ or beside the file.
+# Where an included name is: a header in include/ or beside the file, in
+# $target (empty when nowhere).
 resolve() {
   local from=$1 name=$2
-  if [ -f "include/$name" ]; then echo "include/$name"
-  elif [ -f "$(dirname "$from")/$name" ]; then echo "$(dirname "$from")/$name"
-  else echo ""
+  target=""
+  if [ -f "include/$name" ]; then target=include/$name
+  elif [ -f "${from%/*}/$name" ]; then target=${from%/*}/$name
   fi
 }
 
 failed=0
 declare -A edges=() named=()
 while IFS= read -r file; do
-  from=$(folder_of "$file")
+  folder_of "$file"
+  from=$folder
   if [ "$from" = "?" ]; then
     echo "cannot place $file: no .cpp of its name (add it to 'placed')"
     failed=1
     continue
   fi
   while IFS= read -r name; do
-    target=$(resolve "$file" "$name")
+    resolve "$file" "$name"
     if [ -z "$target" ]; then
       echo "$file includes \"$name\", found nowhere"
       failed=1
       continue
     fi
-    to=$(folder_of "$target")
+    folder_of "$target"
+    to=$folder
     [ "$to" = "$from" ] && continue
     edges["$from -> $to"]=$(( ${edges["$from -> $to"]:-0} + 1 ))
-    if grep -qx "$file $name" <<<"$exceptions"; then
+    if [ -n "${excepted["$file $name"]:-}" ]; then
       named["$from -> $to"]=$(( ${named["$from -> $to"]:-0} + 1 ))
       continue
     fi
