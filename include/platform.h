@@ -37,7 +37,7 @@ enum PLATBUTTON {
 
 // Opens the screen and gives the game's surface, of the game's size and
 // depth, or nullptr when SDL refuses it. Where the window can take any size
-// (SDL's x11 or wayland driver, or THORNWHIRL_SCALE set, and never depth 8)
+// (SDL's x11 or wayland driver, or THORNWHIRL_SCALE set, and never at depth 8 or less)
 // it shows that surface at a whole factor, centred on black: THORNWHIRL_SCALE's,
 // else the largest whose window fits in 85 % of the desktop; the window is
 // resizable, F9 and F10 step the factor down and up. Elsewhere (the handhelds,

@@ -159,7 +159,7 @@ Case MakeCase(unsigned seed) {
     Press press{t, false, 0, true};
     unsigned pick = rng() % 100;
     if (pick < 30) press.code = PLAT_BUTTON_START;
-    else if (pick < 45) press.code = 0;  // faster
+    else if (pick < 45) press.code = PLAT_BUTTON_UP;  // faster
     else if (pick < 50) press.code = PLAT_BUTTON_SELECT;  // now and then
     else if (pick < 75) press.code = static_cast<int>(rng() % 19);
     else {

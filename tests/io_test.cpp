@@ -118,7 +118,7 @@ TEST_F(IOTest, OtherEventsAreDropped) {
 }
 
 TEST_F(IOTest, IOInitialiseReleasesEveryButton) {
-  for (int button = 0; button <= 18; button++) harness::Press(button);
+  for (int button = 0; button < PLAT_BUTTONS; button++) harness::Press(button);
   EXPECT_EQ(IOController(), IO_UP | IO_DOWN | IO_LEFT | IO_RIGHT | IO_FIRE | IO_EXIT);
   IOInitialise();
   EXPECT_EQ(IOController(), 0);

@@ -117,7 +117,7 @@ TEST_F(FlowTest, SelectWithAnyOtherControlEndsTheProgram) {
 }
 
 TEST_F(FlowTest, EveryControlButVolumeStartsAGame) {
-  for (int button = 0; button <= 18; button++) {
+  for (int button = 0; button < PLAT_BUTTONS; button++) {
     if (button == PLAT_BUTTON_SELECT) continue;
     SCOPED_TRACE(button);
     SetUp();

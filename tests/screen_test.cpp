@@ -133,7 +133,8 @@ TEST(ScreenFactor, ScaleNamesAWholeFactor) {
 }
 
 // The dummy driver is no window system: unset, or asked for nonsense, or at
-// depth 8, the game's surface is the video surface, as it always was.
+// depth 8 (a palette), the game's surface is the video surface, as it always
+// was.
 TEST_F(ScreenTest, UnscaledWhereNothingAsksForIt) {
   struct {
     const char *scale;
@@ -154,7 +155,7 @@ TEST_F(ScreenTest, ShowsTheGameScaledExactly) {
     int factor;
     const char *w = "320", *h = "240";  // the game's size
   } cases[] = {
-      {"1", "16", 1}, {"2", "16", 2}, {"3", "16", 3}, {"4", "16", 4}, {"5", "16", 5}, {"2", "24", 2},
+      {"1", "16", 1}, {"1", "24", 1}, {"2", "16", 2}, {"3", "16", 3}, {"4", "16", 4}, {"5", "16", 5}, {"2", "24", 2},
       {"3", "24", 3}, {"1", "32", 1}, {"2", "32", 2}, {"3", "32", 3}, {"4", "32", 4}, {"5", "32", 5},
       // rows that end inside a block of 16 bytes
       {"3", "16", 3, "325", "243"}, {"4", "32", 4, "327", "200"}, {"2", "24", 2, "323", "201"},

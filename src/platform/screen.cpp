@@ -21,6 +21,8 @@ static int _PLATDepth = 0;
 static int _PLATFactor = 1, _PLATLeft = 0, _PLATTop = 0;
 // The desktop's size before the first window, 0 where the driver does not say.
 static int _PLATDesktopW = 0, _PLATDesktopH = 0;
+// Its bits a pixel, which depth 0 asks for.
+static int _PLATDesktopBits = 0;
 // The window's size and factor, kept while in full screen.
 static bool _PLATFull = false;
 static int _PLATWindowW = 0, _PLATWindowH = 0, _PLATWindowFactor = 1;
@@ -146,11 +148,14 @@ __attribute__((noinline)) static void _PLATScale(SDL_Surface *game, SDL_Surface 
   const Uint8 *from = static_cast<const Uint8 *>(game->pixels);
   Uint8 *to = static_cast<Uint8 *>(window->pixels) + (size_t)_PLATTop * window->pitch + (size_t)_PLATLeft * bytes;
   for (int y = 0; y < game->h; y++, from += game->pitch) {
-    switch (bytes) {
-      case 2: _PLATWiden<Uint16>(from, to, game->w, factor); break;
-      case 3: _PLATWidenRow24(from, to, game->w, factor); break;
-      case 4: _PLATWiden<Uint32>(from, to, game->w, factor); break;
-      default: memcpy(to, from, rowBytes); break;  // factor 1 only
+    if (factor == 1) {  // a window larger than the game, or full screen, at 1x
+      memcpy(to, from, rowBytes);
+    } else {
+      switch (bytes) {
+        case 2: _PLATWiden<Uint16>(from, to, game->w, factor); break;
+        case 3: _PLATWidenRow24(from, to, game->w, factor); break;
+        default: _PLATWiden<Uint32>(from, to, game->w, factor); break;  // palettes are never scaled
+      }
     }
     for (int k = 1; k < factor; k++) memcpy(to + (size_t)k * window->pitch, to, rowBytes);
     to += (size_t)factor * window->pitch;
@@ -228,6 +233,7 @@ SDL_Surface *PLATOpenScreen(int width, int height, int depth) {
     if (info != nullptr) {
       _PLATDesktopW = info->current_w;
       _PLATDesktopH = info->current_h;
+      _PLATDesktopBits = info->vfmt ? info->vfmt->BitsPerPixel : 0;
     }
     desktopRead = true;
   }
@@ -242,8 +248,10 @@ SDL_Surface *PLATOpenScreen(int width, int height, int depth) {
   if (asked < 0)
     fprintf(stderr, "Thornwhirl 3D: THORNWHIRL_SCALE=%s is no factor from 1 to %d; the default is used\n", text,
             PLAT_MOST_FACTOR);
-  // A palette would have to be kept in step on two surfaces: depth 8 stays as it was.
-  if (depth == 8 || !_PLATWindowScales(asked > 0)) return SDL_SetVideoMode(width, height, depth, SDL_SWSURFACE);
+  // A palette would have to be kept in step on two surfaces: 8 bits a pixel or
+  // fewer (depth 0 is the desktop's) stay as they were.
+  const int bits = depth != 0 ? depth : _PLATDesktopBits;
+  if (bits <= 8 || !_PLATWindowScales(asked > 0)) return SDL_SetVideoMode(width, height, depth, SDL_SWSURFACE);
 
   _PLATDepth = depth;
   const int factor = _PLATFirstFactor(asked, width, height);
