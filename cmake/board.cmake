@@ -5,22 +5,23 @@
 # HTTP and database libraries stay out of the game and out of the handheld's
 # replay: only the board, its tests and the desktop replay's --submit link
 # them, and only where they are found (not in cross builds).
-pkg_check_modules(BOARD_LIBS QUIET IMPORTED_TARGET cpp-httplib sqlite3 libpq libcrypto)
+pkg_check_modules(BOARD_LIBS QUIET IMPORTED_TARGET cpp-httplib libmicrohttpd sqlite3 libpq libcrypto)
 find_package(nlohmann_json 3 QUIET)
 if(BOARD_LIBS_FOUND AND nlohmann_json_FOUND AND NOT CMAKE_CROSSCOMPILING)
   set(board_found ON)
 else()
   set(board_found OFF)
 endif()
-option(THORNWHIRL_BOARD "Build the board (needs cpp-httplib, SQLite, libpq, OpenSSL, nlohmann-json)" ${board_found})
+option(THORNWHIRL_BOARD "Build the board (needs cpp-httplib, libmicrohttpd, SQLite, libpq, OpenSSL, nlohmann-json)" ${board_found})
 if(THORNWHIRL_BOARD)
   if(NOT board_found)
-    message(FATAL_ERROR "THORNWHIRL_BOARD needs libcpp-httplib-dev, libsqlite3-dev, libpq-dev, libssl-dev and nlohmann-json3-dev")
+    message(FATAL_ERROR "THORNWHIRL_BOARD needs libcpp-httplib-dev, libmicrohttpd-dev, libsqlite3-dev, libpq-dev, libssl-dev and nlohmann-json3-dev")
   endif()
   add_library(thornwhirl_board STATIC
     src/board/board.cpp
     src/board/bsettings.cpp
     src/board/brate.cpp
+    src/board/bhttp.cpp
     src/board/broutes.cpp
     src/board/bride.cpp
     src/board/bstore.cpp
@@ -29,6 +30,11 @@ if(THORNWHIRL_BOARD)
     src/board/bpg.cpp
     src/board/bverify.cpp)
   target_compile_options(thornwhirl_board PRIVATE -Wall -Wextra)
+  # The board serves the page's files by the list the web zip is made from.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/files.txt)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/web/files.txt page_files REGEX "^[^#]")
+  list(JOIN page_files "," page_files)
+  set_property(SOURCE src/board/broutes.cpp APPEND PROPERTY COMPILE_DEFINITIONS THORNWHIRL_PAGE_FILES="${page_files}")
   target_link_libraries(thornwhirl_board PUBLIC thornwhirl_core PkgConfig::BOARD_LIBS nlohmann_json::nlohmann_json pthread)
   add_executable(thornwhirl-board src/board/thornwhirl-board.cpp)
   target_link_libraries(thornwhirl-board PRIVATE thornwhirl_board)

@@ -7,10 +7,9 @@
 #include "bsettings.h"
 #include "bstore.h"
 
-namespace httplib {
-class Server;
-}
+#include "bhttp.h"
 
-// Readies server to serve the API and the page: its threads, limits and
-// timeouts, the routes on store, and the headers every answer carries.
-void BROUTESSetUp(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate);
+// The server's threads, limits, deadlines and the headers on every answer.
+BHTTPSETTINGS BROUTESHttp(const BSETTINGS &settings);
+// Readies server to serve the API on store and the page's files.
+void BROUTESSetUp(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bverify.h"
 
@@ -13,9 +14,11 @@ struct BSETTINGS {
   int workers = 1;                       // verifying threads in this process
   int ratePerMinute = 10;                // rides a minute from one address; 0 for no limit
   int maxPlayMinutes = 60;               // longest ride taken
-  int timeoutSeconds = 10;               // for a client's every read and write
-  int threads = 32;                      // requests served at once
-  bool behindProxy = false;              // the client's address from X-Forwarded-For
+  int timeoutSeconds = 10;               // for a whole request (line, headers, body), and idle
+  int threads = 4;                       // threads serving connections (each many at once)
+  int connections = 1000;                // connections open at once
+  int perClient = 16;                    // of them from one address (IPv6: one /64), proxies aside
+  std::vector<std::string> proxies;      // peers whose X-Forwarded-For is believed, as inet_ntop writes them
   std::string origins;                   // pages elsewhere that may use the API: "https://a,https://b" or "*"
   BVERIFYSETTINGS verify;
 };

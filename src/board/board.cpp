@@ -1,8 +1,6 @@
 #include "board.h"
 
-#include <httplib.h>
 #include <signal.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bhttp.h"
 #include "brate.h"
 #include "broutes.h"
 #include "bsettings.h"
@@ -23,16 +22,6 @@ static const char kUsage[] =
     "Serves the high-score board (and the game's page) on 127.0.0.1, and\n"
     "verifies each ride by replaying it. --worker only verifies. The settings\n"
     "are environment variables: see docs/board.md, Settings.\n";
-
-namespace {
-// The library listens with a backlog of 5: a burst of clients connecting at
-// once overflows it and loses connections. The socket is only reachable from
-// a derived class.
-class Server : public httplib::Server {
- public:
-  void DeepenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
-};
-}  // namespace
 
 int BOARDRun(int argc, char **argv) {
   bool workerOnly = false;
@@ -70,7 +59,7 @@ int BOARDRun(int argc, char **argv) {
   }
 
   std::atomic<bool> stop{false};
-  Server server;
+  BHTTPSERVER server(BROUTESHttp(settings));
   BRATE rate;
   rate.perMinute = settings.ratePerMinute;
   std::vector<std::thread> workers;
@@ -79,7 +68,7 @@ int BOARDRun(int argc, char **argv) {
     int signal;
     sigwait(&stopping, &signal);
     stop = true;
-    server.stop();
+    server.Stop();
   });
 
   int status = 0;
@@ -90,17 +79,15 @@ int BOARDRun(int argc, char **argv) {
   } else {
     BROUTESSetUp(server, store.get(), settings, &rate);
     // Port 0: any free one, said on the first line (the tests read it).
-    const int port = settings.port == 0 ? server.bind_to_any_port("127.0.0.1")
-                     : server.bind_to_port("127.0.0.1", settings.port) ? settings.port
-                                                                        : -1;
-    if (port > 0) server.DeepenBacklog();
+    std::string failed;
+    const int port = server.Listen("127.0.0.1", settings.port, &failed);
     if (port <= 0) {
-      fprintf(stderr, "thornwhirl-board: cannot listen on 127.0.0.1:%d\n", settings.port);
+      fprintf(stderr, "thornwhirl-board: %s\n", failed.c_str());
       status = 1;
     } else {
       printf("The board is on http://127.0.0.1:%d/ (Ctrl-C stops it)\n", port);
       fflush(stdout);
-      server.listen_after_bind();
+      server.Run();
     }
     stop = true;
   }

@@ -1,11 +1,15 @@
 #include "broutes.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bhttp.h"
 #include "bride.h"
 #include "ride.h"
 
@@ -48,21 +52,44 @@ static long long _BROUTESId(const std::string &text) {
   return std::stoll(text);
 }
 
-static std::string _BROUTESAddress(const httplib::Request &req, bool behindProxy) {
-  if (behindProxy && req.has_header("X-Forwarded-For")) {
-    // The proxy appends the address it saw: the last entry is the one to trust.
-    std::string list = req.get_header_value("X-Forwarded-For");
-    const size_t comma = list.rfind(',');
-    std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
-    last.erase(0, last.find_first_not_of(' '));
-    if (!last.empty() && last.size() <= 64) return last;
-  }
-  return req.remote_addr;
+static bool _BROUTESIp(const std::string &text) {
+  unsigned char bytes[sizeof(in6_addr)];
+  return inet_pton(AF_INET, text.c_str(), bytes) == 1 || inet_pton(AF_INET6, text.c_str(), bytes) == 1;
 }
 
-static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
+// The client's address: the peer's, unless the peer is a proxy we name.
+// Each proxy appends the address it saw, so the list is read from the right
+// and the first entry that is not one of ours is the client; what is left
+// of it anyone could have written.
+static std::string _BROUTESAddress(const httplib::Request &req, const std::vector<std::string> &proxies) {
+  const auto ours = [&](const std::string &address) {
+    return std::find(proxies.begin(), proxies.end(), address) != proxies.end();
+  };
+  std::string address = req.remote_addr;
+  if (!ours(address)) return address;
+  std::string list;
+  const auto [first, last] = req.headers.equal_range("X-Forwarded-For");
+  for (auto header = first; header != last; ++header) list += (list.empty() ? "" : ",") + header->second;
+  while (!list.empty()) {
+    const size_t comma = list.rfind(',');
+    std::string entry = comma == std::string::npos ? list : list.substr(comma + 1);
+    list.erase(comma == std::string::npos ? 0 : comma);
+    entry.erase(0, entry.find_first_not_of(' '));
+    entry.erase(entry.find_last_not_of(' ') + 1);
+    if (!_BROUTESIp(entry)) break;  // a proxy of ours writes addresses: the rest is not its
+    char canonical[INET6_ADDRSTRLEN];
+    unsigned char bytes[sizeof(in6_addr)];
+    const int family = entry.find(':') == std::string::npos ? AF_INET : AF_INET6;
+    inet_pton(family, entry.c_str(), bytes);
+    address = inet_ntop(family, bytes, canonical, sizeof canonical);
+    if (!ours(address)) break;
+  }
+  return address;
+}
+
+static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
   server.Post("/api/rides", [=](const httplib::Request &req, httplib::Response &res) {
-    const std::string address = _BROUTESAddress(req, settings.behindProxy);
+    const std::string address = _BROUTESAddress(req, settings.proxies);
     if (!BRATEAllow(rate, address, BSTORENow())) {
       res.set_header("Retry-After", "60");
       return _BROUTESRefuse(res, 429,
@@ -133,22 +160,56 @@ static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTIN
   });
 }
 
-void BROUTESSetUp(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
-  const int threads = settings.threads;
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(RIDE_MAX_BYTES);
-  server.set_read_timeout(settings.timeoutSeconds, 0);
-  server.set_write_timeout(settings.timeoutSeconds, 0);
-  server.set_keep_alive_timeout(settings.timeoutSeconds);
-  server.set_keep_alive_max_count(100);
-  // The page shows its board parts only where this header says a board served it.
-  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"X-Thornwhirl-Board", "1"}});
-  server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
-  server.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
-  server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
+// The page's scripts, styles and pictures from its own origin only; the
+// game compiles its WebAssembly, which is all the evaluating it does; no
+// framing by other sites.
+static const char kPagePolicy[] =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data: blob:; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+BHTTPSETTINGS BROUTESHttp(const BSETTINGS &settings) {
+  BHTTPSETTINGS http;
+  http.threads = settings.threads;
+  http.deadlineSeconds = settings.timeoutSeconds;
+  http.connections = settings.connections;
+  http.perClient = settings.perClient;
+  http.bodyBytes = RIDE_MAX_BYTES;
+  http.proxies = settings.proxies;
+  // The page shows its board parts only where X-Thornwhirl-Board says a board served it.
+  http.headers = {{"X-Content-Type-Options", "nosniff"},
+                  {"X-Frame-Options", "DENY"},
+                  {"Referrer-Policy", "no-referrer"},
+                  {"Content-Security-Policy", kPagePolicy},
+                  {"X-Thornwhirl-Board", "1"}};
+  return http;
+}
+
+// The page's files, one list with the web zip's (web/files.txt).
+static std::vector<std::string> _BROUTESPageFiles() {
+  std::vector<std::string> names;
+  const std::string list = THORNWHIRL_PAGE_FILES;
+  for (size_t start = 0; start < list.size();) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+// "https://a.example:8443" from an Origin header; "" for "null" and the like.
+static std::string _BROUTESAuthority(const std::string &origin) {
+  const size_t at = origin.find("://");
+  return at == std::string::npos ? "" : origin.substr(at + 3);
+}
+
+void BROUTESSetUp(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
   _BROUTESRoutes(server, store, settings, rate);
-  if (!settings.page.empty() && !server.set_mount_point("/", settings.page, {{"Cache-Control", "no-cache"}}))
-    fprintf(stderr, "thornwhirl-board: no page folder at %s: serving the board alone\n", settings.page.c_str());
+  if (!settings.page.empty()) {
+    if (access(settings.page.c_str(), R_OK | X_OK) != 0)
+      fprintf(stderr, "thornwhirl-board: no page folder at %s: serving the board alone\n", settings.page.c_str());
+    else
+      server.Files(settings.page, _BROUTESPageFiles());
+  }
   // A page served elsewhere may use the API when its origin is named.
   const std::string origins = "," + settings.origins + ",";
   const auto allowed = [origins](const httplib::Request &req) {
@@ -163,7 +224,30 @@ void BROUTESSetUp(httplib::Server &server, BSTORE *store, const BSETTINGS &setti
     res.set_header("Access-Control-Allow-Headers", "Content-Type");
     res.set_header("Access-Control-Max-Age", "86400");
   });
-  server.set_post_routing_handler([allowed](const httplib::Request &req, httplib::Response &res) {
+  // Before a body is read. Rides come as bytes: a form or text/plain, which
+  // any site can have its visitors' browsers send without asking, is not
+  // one. A browser names the page that sends: our own (the Host it asked
+  // for) or a named one; programs name none.
+  server.Admit([allowed](const httplib::Request &req, httplib::Response &res) {
+    if (req.method != "POST") return true;
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    type.erase(type.find_last_not_of(' ') + 1);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (type != "application/octet-stream") {
+      _BROUTESRefuse(res, 415, "a ride is sent as application/octet-stream");
+      return false;
+    }
+    const std::string origin = req.get_header_value("Origin");
+    if (!req.has_header("Origin") || allowed(req)) return true;
+    std::string host = req.get_header_value("Host"), authority = _BROUTESAuthority(origin);
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(authority.begin(), authority.end(), authority.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!authority.empty() && authority == host) return true;
+    _BROUTESRefuse(res, 403, "this origin may not send rides to the board");
+    return false;
+  });
+  server.AfterRouting([allowed](const httplib::Request &req, httplib::Response &res) {
     if (!req.path.starts_with("/api/")) return;
     res.set_header("Cache-Control", "no-store");
     if (allowed(req)) {
@@ -171,16 +255,16 @@ void BROUTESSetUp(httplib::Server &server, BSTORE *store, const BSETTINGS &setti
       res.set_header("Vary", "Origin");
     }
   });
-  // Answers the library gives by itself (404, 400, 413...) get a reason too.
-  server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-    if (!res.body.empty()) return;
+  // Answers the server gives by itself (404, 405, 413...) get a reason too.
+  server.Errors([](const httplib::Request &, httplib::Response &res) {
     const char *reason = res.status == 404   ? "not found"
                          : res.status == 413 ? "more than 4 MiB: longer than any ride"
                          : res.status == 405 ? "not a method this address takes"
+                         : res.status == 503 ? "the board is busy reading other rides; try again soon"
                                              : "a request this board does not read";
     _BROUTESRefuse(res, res.status, reason);
   });
-  server.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr thrown) {
+  server.Exceptions([](httplib::Response &res, std::exception_ptr thrown) {
     std::string what = "unknown";
     try {
       std::rethrow_exception(thrown);

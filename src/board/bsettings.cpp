@@ -1,5 +1,6 @@
 #include "bsettings.h"
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,24 +22,56 @@ static int _BSETTINGSNumber(const char *name, long least, long most, int *value,
   return 1;
 }
 
+// A list of IP addresses, "127.0.0.1,::1", each written as inet_ntop
+// writes it so that it compares with a peer's.
+static int _BSETTINGSAddresses(const char *name, std::vector<std::string> *addresses, std::string *error) {
+  const char *text = getenv(name);
+  if (text == nullptr) return 1;
+  const std::string list = text;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string entry = list.substr(start, end - start);
+    entry.erase(0, entry.find_first_not_of(' '));
+    entry.erase(entry.find_last_not_of(' ') + 1);
+    start = end + 1;
+    if (entry.empty()) continue;
+    unsigned char bytes[sizeof(in6_addr)];
+    char canonical[INET6_ADDRSTRLEN];
+    const int family = entry.find(':') == std::string::npos ? AF_INET : AF_INET6;
+    if (inet_pton(family, entry.c_str(), bytes) != 1) {
+      *error = std::string(name) + ": \"" + entry + "\" is not an IP address";
+      return 0;
+    }
+    addresses->push_back(inet_ntop(family, bytes, canonical, sizeof canonical));
+  }
+  return 1;
+}
+
 int BSETTINGSRead(BSETTINGS *s, std::string *error) {
   int leaseSeconds = static_cast<int>(s->verify.leaseMillis / 1000);
   int memoryMiB = static_cast<int>(s->verify.memoryBytes >> 20);
-  int proxy = s->behindProxy;
   if (!_BSETTINGSNumber("PORT", 0, 65535, &s->port, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_WORKERS", 0, 64, &s->workers, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_RATE", 0, 1000000, &s->ratePerMinute, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_MAX_MINUTES", 1, 600, &s->maxPlayMinutes, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_TIMEOUT", 1, 600, &s->timeoutSeconds, error) ||
-      !_BSETTINGSNumber("THORNWHIRL_BOARD_THREADS", 1, 1024, &s->threads, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_THREADS", 1, 64, &s->threads, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_CONNECTIONS", 1, 100000, &s->connections, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_PER_CLIENT", 1, 100000, &s->perClient, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_LEASE", 1, 86400, &leaseSeconds, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_MEMORY", 0, 1 << 20, &memoryMiB, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_CPU", 1, 86400, &s->verify.cpuMaxSeconds, error) ||
-      !_BSETTINGSNumber("THORNWHIRL_BOARD_PROXY", 0, 1, &proxy, error))
+      !_BSETTINGSAddresses("THORNWHIRL_BOARD_PROXIES", &s->proxies, error))
     return 0;
+  // The old switch believed any peer: refuse it rather than quietly count
+  // every player behind the proxy as one.
+  if (getenv("THORNWHIRL_BOARD_PROXY") != nullptr) {
+    *error = "THORNWHIRL_BOARD_PROXY is no more: name the proxies' addresses in THORNWHIRL_BOARD_PROXIES";
+    return 0;
+  }
   s->verify.leaseMillis = leaseSeconds * 1000LL;
   s->verify.memoryBytes = static_cast<long long>(memoryMiB) << 20;
-  s->behindProxy = proxy;
   if (const char *database = getenv("THORNWHIRL_BOARD_DATABASE"); database && database[0]) s->database = database;
   if (const char *page = getenv("THORNWHIRL_BOARD_PAGE")) s->page = page;
   if (const char *origins = getenv("THORNWHIRL_BOARD_ORIGINS")) s->origins = origins;

@@ -61,6 +61,9 @@ Board::Board(const std::string &database, std::map<std::string, std::string> set
   settings.emplace("THORNWHIRL_BOARD_DATABASE", database);
   settings.emplace("PORT", "0");
   settings.emplace("THORNWHIRL_BOARD_PAGE", "");
+  // The tests' crowds all come from 127.0.0.1: the cap on one client's
+  // connections has tests of its own.
+  settings.emplace("THORNWHIRL_BOARD_PER_CLIENT", "100");
   char temporary[] = "/tmp/thornwhirl-board-run-XXXXXX";
   if (mkdtemp(temporary) == nullptr) throw std::runtime_error("no temporary folder");
   temporary_ = temporary;

@@ -1,8 +1,9 @@
 // 2,000 malformed requests, from 20 connections at a time: wrong methods,
 // lengths huge or negative, broken chunked bodies, binary and markup names,
-// SQL's metacharacters, random bytes as rides. None may get a 5xx, and the
-// board must still serve afterwards. Under the sanitizers (./dev board-test)
-// they must stay quiet too: a report ends the board, which the test sees.
+// SQL's metacharacters, random bytes as rides. None may get a 5xx (but a 505
+// for an HTTP it does not speak), and the board must still serve afterwards.
+// Under the sanitizers (./dev board-test) they must stay quiet too: a report
+// ends the board, which the test sees.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -44,8 +45,8 @@ std::string RandomBytes(std::mt19937 &random, size_t most) {
 }
 
 std::string Post(const std::string &target, const std::string &body, const std::string &extra = "") {
-  return "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra +
-         "\r\n" + body;
+  return "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
 }
 
 // Request number n: a kind picked by n, its details by the seeded generator.
@@ -162,7 +163,9 @@ TEST(BoardHostile, TwoThousandMalformedRequests) {
         const int status = Send(board.port(), request);
         std::lock_guard<std::mutex> hold(lock);
         statuses[status]++;
-        if (status >= 500 || status < 0)
+        // 505 is the answer to a version it does not speak, not a failure.
+        const bool unspoken = status == 505 && request.find(" HTTP/9.9\r\n") != std::string::npos;
+        if ((status >= 500 && !unspoken) || status < 0)
           failures.push_back("request " + std::to_string(n) + " got " + std::to_string(status) + ": " +
                              request.substr(0, 120));
       }

@@ -39,8 +39,9 @@ web_dist() {
   local stage=build-web/dist folder=build-web/dist/thornwhirl-web file
   rm -rf "$stage"
   mkdir -p "$folder"
-  # The page (its scripts and styles one file each), the game and its icons.
-  for file in index.html manifest.webmanifest sw.js page.{js,css} thornwhirl.{js,wasm,data} icon-{192,512}.png; do
+  # The page (its scripts and styles one file each), the game and its icons:
+  # web/files.txt, the list the board serves the page by too.
+  for file in $(grep -v '^#' web/files.txt); do
     [ -f "build-web/$file" ] || { echo "web-dist: $file is not built" >&2; return 1; }
     cp "build-web/$file" "$folder/"
   done
