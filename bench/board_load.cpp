@@ -64,6 +64,7 @@ int main(int argc, char **argv) {
     setenv("THORNWHIRL_BOARD_DATABASE", argv[2], 1);
     setenv("THORNWHIRL_BOARD_WORKERS", argv[3], 1);
     setenv("THORNWHIRL_BOARD_RATE", "0", 1);
+    setenv("THORNWHIRL_BOARD_PER_CLIENT", "64", 1);  // its 50 clients all come from 127.0.0.1
     setenv("PORT", "0", 1);
     execl(argv[1], argv[1], static_cast<char *>(nullptr));
     _exit(127);

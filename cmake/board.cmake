@@ -42,6 +42,8 @@ if(THORNWHIRL_BOARD)
   # Its figures (./dev board-bench): throughput and latency under load.
   add_executable(board_load bench/board_load.cpp)
   target_link_libraries(board_load PRIVATE thornwhirl_board)
+  add_executable(board_http bench/board_http.cpp)
+  target_link_libraries(board_http PRIVATE thornwhirl_board)
   # Its main() hands the submitting to the replay (REPLAYRun).
   target_sources(thornwhirl-replay PRIVATE src/board/bsubmit.cpp)
   target_compile_definitions(thornwhirl-replay PRIVATE THORNWHIRL_SUBMIT)

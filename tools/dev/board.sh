@@ -106,7 +106,8 @@ board_browser_test() {
 }
 
 # The figures in docs/performance.md: on SQLite with one worker, then on PostgreSQL
-# with one and with two.
+# with one and with two; the HTTP figures beside slow clients in docs/board.md,
+# on each database as those runs left it.
 board_bench() {
   board_build
   pg_start
@@ -114,6 +115,7 @@ board_bench() {
   sqlite=$(mktemp -d /tmp/thornwhirl-bench.XXXXXX)
   echo "== SQLite, 1 worker"
   build/board_load build/thornwhirl-board "$sqlite/board.sqlite" 1 tests/rides
+  build/board_http build/thornwhirl-board "$sqlite/board.sqlite"
   rm -rf "$sqlite"
   local workers
   for workers in 1 2; do
@@ -121,6 +123,7 @@ board_bench() {
     psql_reset
     build/board_load build/thornwhirl-board "$pg_url" "$workers" tests/rides
   done
+  build/board_http build/thornwhirl-board "$pg_url"
 }
 
 # An empty database for the next run: the cluster's schema dropped.
