@@ -146,6 +146,7 @@ class BoardHttp : public ::testing::Test {
       close(fds[i]);
     }
     ExpectServed();
+    EXPECT_LT(PeakMiB(board_->pid()), 200);
   }
 
   TestDatabase database_{Database::kSqlite};
