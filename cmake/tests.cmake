@@ -100,7 +100,7 @@ if(THORNWHIRL_TESTS)
         "SQLite:Both/BoardService.*/SQLite"
         "PostgreSQL:Both/BoardService.*/PostgreSQL"
         "Hostile:BoardHostile.*"
-        "Http:BoardHttp.*")
+        "Http:BoardHttp.*:BoardSettings.*")
       string(REPLACE ":" ";" fields "${part}")
       list(POP_FRONT fields name)
       string(REPLACE ";" ":" filter "${fields}")

@@ -24,6 +24,10 @@ struct BRATE {
 // 60 / perMinute seconds.
 bool BRATEAllow(BRATE *rate, const std::string &address, long long now);
 
+// An IP address as inet_ntop writes it ("2001:db8::1" for "2001:DB8:0::1"),
+// so that two spellings compare equal; "" for text that is not one.
+std::string BRATEAddress(const std::string &text);
+
 // The client an address stands for: an IPv4 address as it is (from an
 // IPv4-mapped IPv6 one too), an IPv6 address as its /64 ("2001:db8:1:2::/64"),
 // anything else as its first 64 characters.

@@ -51,6 +51,14 @@ bool BRATEAllow(BRATE *rate, const std::string &address, long long now) {
   return true;
 }
 
+std::string BRATEAddress(const std::string &text) {
+  unsigned char bytes[sizeof(in6_addr)];
+  char canonical[INET6_ADDRSTRLEN];
+  const int family = text.find(':') == std::string::npos ? AF_INET : AF_INET6;
+  if (inet_pton(family, text.c_str(), bytes) != 1) return "";
+  return inet_ntop(family, bytes, canonical, sizeof canonical);
+}
+
 std::string BRATEClient(const std::string &address) {
   char text[INET6_ADDRSTRLEN];
   in_addr four;

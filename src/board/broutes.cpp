@@ -1,6 +1,5 @@
 #include "broutes.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
 #include <unistd.h>
 
@@ -52,11 +51,6 @@ static long long _BROUTESId(const std::string &text) {
   return std::stoll(text);
 }
 
-static bool _BROUTESIp(const std::string &text) {
-  unsigned char bytes[sizeof(in6_addr)];
-  return inet_pton(AF_INET, text.c_str(), bytes) == 1 || inet_pton(AF_INET6, text.c_str(), bytes) == 1;
-}
-
 // The client's address: the peer's, unless the peer is a proxy we name.
 // Each proxy appends the address it saw, so the list is read from the right
 // and the first entry that is not one of ours is the client; what is left
@@ -76,12 +70,9 @@ static std::string _BROUTESAddress(const httplib::Request &req, const std::vecto
     list.erase(comma == std::string::npos ? 0 : comma);
     entry.erase(0, entry.find_first_not_of(' '));
     entry.erase(entry.find_last_not_of(' ') + 1);
-    if (!_BROUTESIp(entry)) break;  // a proxy of ours writes addresses: the rest is not its
-    char canonical[INET6_ADDRSTRLEN];
-    unsigned char bytes[sizeof(in6_addr)];
-    const int family = entry.find(':') == std::string::npos ? AF_INET : AF_INET6;
-    inet_pton(family, entry.c_str(), bytes);
-    address = inet_ntop(family, bytes, canonical, sizeof canonical);
+    const std::string written = BRATEAddress(entry);
+    if (written.empty()) break;  // a proxy of ours writes addresses: the rest is not its
+    address = written;
     if (!ours(address)) break;
   }
   return address;

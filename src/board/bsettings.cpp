@@ -1,11 +1,12 @@
 #include "bsettings.h"
 
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "brate.h"
 
 // A whole number from the environment within [least, most], or the default.
 static int _BSETTINGSNumber(const char *name, long least, long most, int *value, std::string *error) {
@@ -36,14 +37,12 @@ static int _BSETTINGSAddresses(const char *name, std::vector<std::string> *addre
     entry.erase(entry.find_last_not_of(' ') + 1);
     start = end + 1;
     if (entry.empty()) continue;
-    unsigned char bytes[sizeof(in6_addr)];
-    char canonical[INET6_ADDRSTRLEN];
-    const int family = entry.find(':') == std::string::npos ? AF_INET : AF_INET6;
-    if (inet_pton(family, entry.c_str(), bytes) != 1) {
+    const std::string address = BRATEAddress(entry);
+    if (address.empty()) {
       *error = std::string(name) + ": \"" + entry + "\" is not an IP address";
       return 0;
     }
-    addresses->push_back(inet_ntop(family, bytes, canonical, sizeof canonical));
+    addresses->push_back(address);
   }
   return 1;
 }

@@ -95,7 +95,7 @@ long PeakMiB(pid_t pid) {
 
 class BoardHttp : public ::testing::Test {
  protected:
-  enum { kDeadline = 2 };
+  static constexpr int kDeadline = 2;
   void Start(std::map<std::string, std::string> settings = {}) {
     settings.emplace("THORNWHIRL_BOARD_TIMEOUT", std::to_string(kDeadline));
     settings.emplace("THORNWHIRL_BOARD_WORKERS", "0");
@@ -370,6 +370,20 @@ TEST_F(BoardHttp, OnlyThePagesFilesAreServed) {
   for (const char *header : {"Content-Security-Policy: default-src 'self'; script-src 'self' 'wasm-unsafe-eval'",
                              "frame-ancestors 'none'", "X-Content-Type-Options: nosniff", "X-Frame-Options: DENY"})
     EXPECT_NE(page.find(header), std::string::npos) << header;
+}
+
+// The old switch believed any peer's X-Forwarded-For: a board still set up
+// with it, or with a proxy that is not an address, does not start.
+TEST(BoardSettings, ProxiesAreAddresses) {
+  TestDatabase database(Database::kSqlite);
+  const std::map<std::string, std::string> kRefused[] = {
+      {{"THORNWHIRL_BOARD_PROXY", "1"}},
+      {{"THORNWHIRL_BOARD_PROXIES", "127.0.0.1,proxy.example"}},
+      {{"THORNWHIRL_BOARD_PROXIES", "10.0.0.0/8"}},
+  };
+  for (const auto &settings : kRefused) EXPECT_THROW(Board(database.url(), settings), std::runtime_error);
+  Board started(database.url(), {{"THORNWHIRL_BOARD_PROXIES", " 127.0.0.1 , ::1,"}});
+  EXPECT_TRUE(started.Running());
 }
 
 TEST(BoardRate, ClientTable) {
