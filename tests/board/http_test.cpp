@@ -182,6 +182,8 @@ TEST_F(BoardHttp, GarbageAndOversizedHeadsAnsweredAtOnce) {
          for (int i = 0; i < 200; i++) request += "X-" + std::to_string(i) + ": " + std::string(52, 'h') + "\r\n";
          return request + "\r\n";
        }(), 431},
+      {"a 100 MB body announced", "POST /api/rides?name=big HTTP/1.1\r\nHost: board\r\n" + Octets() +
+                                      "Content-Length: 100000000\r\n\r\n", 413},
       {"an 8 KB header, within the bound",
        "GET /api/board HTTP/1.1\r\nHost: board\r\nX-Big: " + std::string(8000, 'b') + "\r\n\r\n", 200},
   };
