@@ -7,6 +7,7 @@
 // Request and Response, and are set as on its Server (Get, Post, Options).
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>

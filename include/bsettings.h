@@ -12,7 +12,7 @@ struct BSETTINGS {
   std::string database = "board.sqlite";  // a SQLite file, or postgresql://...
   std::string page;                      // the page's folder; none to serve the board alone
   int workers = 1;                       // verifying threads in this process
-  int ratePerMinute = 10;                // rides a minute from one address; 0 for no limit
+  int ratePerMinute = 10;                // rides a minute from one client (brate.h); 0 for no limit
   int maxPlayMinutes = 60;               // longest ride taken
   int timeoutSeconds = 10;               // for a whole request (line, headers, body), and idle
   int threads = 4;                       // threads serving connections (each many at once)
