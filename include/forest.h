@@ -49,10 +49,11 @@ void FORESTIndexFree(FORESTINDEX *index);
 size_t FORESTIndexBytes(const FORESTINDEX *index);
 
 // Finds a position below FOREST_FIND_LIMIT from which one of the streams
-// gives exactly count draws (values 0 to 2^31 - 1). Uses the index when one
-// is given and the draws are at least FOREST_INDEX_STEP; otherwise walks both
-// streams' first FOREST_FIND_LIMIT draws. Returns 1 and the stream and
-// position (any, when there are no draws), else 0.
+// gives exactly count draws (values 0 to 2^31 - 1). With an index, one of the
+// first FOREST_INDEX_STEP draws falls on an indexed place; fewer draws not
+// found there, or no index, walk both streams' first FOREST_FIND_LIMIT draws
+// (a few tenths of a second). Returns 1 and the stream and position (0, when there are no
+// draws), else 0.
 int FORESTFind(const FORESTINDEX *index, const uint32_t *draws, size_t count, int *stream, uint64_t *position);
 
 // Whether the game's stream gives exactly these count draws from position.
