@@ -9,7 +9,7 @@ if(THORNWHIRL_TESTS OR THORNWHIRL_BENCHMARKS)
   target_link_libraries(thornwhirl_harness PUBLIC thornwhirl_lib)
   target_link_options(thornwhirl_harness INTERFACE
     -Wl,--wrap=SDL_GetTicks,--wrap=SDL_PollEvent,--wrap=SDL_UpdateRect,--wrap=SDL_Delay,--wrap=SDL_WM_ToggleFullScreen
-    -Wl,--wrap=Mix_PlayChannelTimed,--wrap=chdir,--wrap=execl,--wrap=SDL_Quit,--wrap=LEVELRun
+    -Wl,--wrap=Mix_PlayChannelTimed,--wrap=chdir,--wrap=execl,--wrap=SDL_Quit,--wrap=LEVELRun,--wrap=FORESTNext
     -Wl,--wrap=SDL_JoystickName,--wrap=SDL_JoystickOpen)
 endif()
 
@@ -86,9 +86,10 @@ if(THORNWHIRL_TESTS)
     target_compile_definitions(thornwhirl_board_tests PRIVATE
       THORNWHIRL_BOARD_PROGRAM="$<TARGET_FILE:thornwhirl-board>"
       THORNWHIRL_REPLAY_PROGRAM="$<TARGET_FILE:thornwhirl-replay>"
+      THORNWHIRL_RIDE_RECORD="$<TARGET_FILE:ride_record>"
       THORNWHIRL_RIDES="${CMAKE_SOURCE_DIR}/tests/rides"
       THORNWHIRL_STALLED_REPLAY="${CMAKE_SOURCE_DIR}/tests/board/stalled-replay.sh")
-    add_dependencies(thornwhirl_board_tests thornwhirl-board thornwhirl-replay)
+    add_dependencies(thornwhirl_board_tests thornwhirl-board thornwhirl-replay ride_record)
     set(board_environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
     if(THORNWHIRL_SANITIZE)
       # AddressSanitizer reserves terabytes of address space: a sanitized

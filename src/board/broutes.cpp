@@ -10,6 +10,7 @@
 
 #include "bhttp.h"
 #include "bride.h"
+#include "forest.h"
 #include "ride.h"
 
 using nlohmann::json;
@@ -78,6 +79,13 @@ static std::string _BROUTESAddress(const httplib::Request &req, const std::vecto
   return address;
 }
 
+// Where version-1 rides' draws begin, looked up in one index (forest.h: about
+// 20 MB), built when the first such ride comes.
+static const FORESTINDEX *_BROUTESForestIndex() {
+  static const FORESTINDEX *index = FORESTIndexNew();
+  return index;
+}
+
 static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
   server.Post("/api/rides", [=](const httplib::Request &req, httplib::Response &res) {
     const std::string address = _BROUTESAddress(req, settings.proxies);
@@ -97,6 +105,9 @@ static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &
     char error[256];
     if (!RIDECheck(bytes, req.body.size(), &info, error, sizeof error))
       return _BROUTESRefuse(res, 400, std::string("not a ride the game can play: ") + error);
+    // The world before the presses: cheap, so checked here rather than queued.
+    if (!RIDECheckForest(bytes, &info, info.version == 1 ? _BROUTESForestIndex() : nullptr, error, sizeof error))
+      return _BROUTESRefuse(res, 422, error);
     BSTORENEW ride;
     ride.playMillis = static_cast<long long>(BRIDEPlayMillis(bytes, info));
     if (ride.playMillis > settings.maxPlayMinutes * 60000LL)

@@ -189,6 +189,28 @@ nlohmann::json Verdict(const Board &board, long long id, int seconds) {
   }
 }
 
+std::string RecordedRide(const std::string &how, const std::string &name) {
+  char folder[] = "/tmp/thornwhirl-record-test-XXXXXX";
+  if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
+  const std::string program = THORNWHIRL_RIDE_RECORD;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    if (chdir(std::filesystem::path(program).parent_path().c_str()) != 0) _exit(127);
+    execl(program.c_str(), program.c_str(), how.c_str(), folder, name.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status;
+  waitpid(child, &status, 0);
+  std::ostringstream bytes;
+  bytes << std::ifstream(std::string(folder) + "/" + name + ".twr", std::ios::binary).rdbuf();
+  std::filesystem::remove_all(folder);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.str().empty())
+    throw std::runtime_error("ride_record " + how + " " + name + " made no ride");
+  return bytes.str();
+}
+
 std::pair<int, std::string> ReplayDirectly(const std::string &ride) {
   char folder[] = "/tmp/thornwhirl-replay-test-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");

@@ -54,6 +54,11 @@ class Board {
 std::string RideBytes(const std::string &name);
 std::vector<std::string> RideNames();
 
+// A regression ride's presses recorded afresh by ride_record with how:
+// "--edge" (a world of a cheater's choosing) or "--old-page" (version 1, as
+// the page recorded before the game had a stream of its own).
+std::string RecordedRide(const std::string &how, const std::string &name);
+
 // A ride's header score, changed and sealed again so that only a replay can tell.
 std::string WithScore(std::string ride, int score);
 
