@@ -94,7 +94,7 @@ board_remove=$(cd "$root" && tests/recipe.sh board-remove)
 unit=/lib/systemd/system/thornwhirl-board.service
 systemd-analyze verify "$unit" >"$work/verify.log" 2>&1 || fail "systemd-analyze verify: $(cat "$work/verify.log")"
 # The exposure docs/packaging.md gives; a unit loosened past it fails.
-systemd-analyze security --offline=true --threshold=25 "$unit" >"$work/security.log" 2>&1 ||
+systemd-analyze security --offline=true --threshold=13 "$unit" >"$work/security.log" 2>&1 ||
   fail "systemd-analyze security: $(tail -n 1 "$work/security.log")"
 tail -n 1 "$work/security.log"
 mkdir "$work/autopkgtest"

@@ -42,6 +42,7 @@ package_root() {
       >"$root.new/etc/apt/sources.list"
     chroot "$root.new" sh -ec "
       apt-get -q -o Acquire::Languages=none update
+      apt-get clean
       useradd --uid $package_builder --create-home builder" >>"$package_cache/root.log" 2>&1
     cache_seal "$root" "$inputs"
   fi
@@ -144,7 +145,9 @@ package_check_contents() {
 package_lint() {
   local changes unpacked status=0
   changes=$(ls dist/thornwhirl_*.changes)
-  lintian --pedantic --fail-on error,warning,pedantic --display-info "$changes"
+  # As nobody: lintian unpacks what it is given and warns against root.
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/nonexistent \
+    lintian --pedantic --fail-on error,warning,pedantic --display-info "$changes"
   unpacked=$(mktemp -d)
   dpkg-deb -x dist/thornwhirl_*_"$(dpkg --print-architecture)".deb "$unpacked"
   appstreamcli validate --no-net --explain "$unpacked"/usr/share/metainfo/*.metainfo.xml || status=$?
