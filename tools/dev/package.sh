@@ -54,15 +54,18 @@ package_root() {
   fi
 }
 
-# A throw-away copy of the root with what a build or a test needs mounted;
-# package_drop unmounts and removes it.
+# A throw-away copy of the root (an overlay: what changes goes to a folder of
+# its own) with what a build or a test needs mounted; package_drop unmounts
+# and removes it.
 package_work=""
 package_copy() {  # package_copy <name>: prints the copy's path
   local copy=$package_work/$1
-  cp -a --reflink=auto "$package_cache/root" "$copy"
+  mkdir -p "$copy" "$copy.changes" "$copy.overlay"
+  mount -t overlay overlay -o lowerdir="$package_cache/root",upperdir="$copy.changes",workdir="$copy.overlay" "$copy"
   cp /etc/resolv.conf "$copy/etc/resolv.conf"
   mount -t proc proc "$copy/proc"
   mount --bind /dev "$copy/dev"
+  mount --bind /dev/pts "$copy/dev/pts"
   mount --bind "$package_cache/archives" "$copy/var/cache/apt/archives"
   echo "$copy"
 }
