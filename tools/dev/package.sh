@@ -25,8 +25,8 @@ package_mirror() {
 # (build-essential and apt) and ccache, whose cache outlives the copies.
 # Downloaded packages are kept in one archive folder for every root.
 package_root() {
-  local root=$package_cache/root mirror
-  local inputs="$package_suite $(dpkg --print-architecture) buildd ccache v$package_version"
+  local root=$package_cache/root mirror inputs
+  inputs="$package_suite $(dpkg --print-architecture) buildd ccache v$package_version"
   mkdir -p "$package_cache/archives"
   if ! cache_fresh "$root" "$inputs"; then
     mirror=$(package_mirror)
@@ -58,30 +58,60 @@ package_root() {
 # its own) with what a build or a test needs mounted; package_drop unmounts
 # and removes it.
 package_work=""
-package_copy() {  # package_copy <name>: prints the copy's path
-  local copy=$package_work/$1
+package_copy() {  # package_copy <name> [layer]: prints the copy's path
+  local copy=$package_work/$1 lower=$package_cache/root
+  [ -z "${2:-}" ] || lower=$2:$lower
   mkdir -p "$copy" "$copy.changes" "$copy.overlay"
-  mount -t overlay overlay -o lowerdir="$package_cache/root",upperdir="$copy.changes",workdir="$copy.overlay" "$copy"
+  mount -t overlay overlay -o "lowerdir=$lower,upperdir=$copy.changes,workdir=$copy.overlay" "$copy"
   cp /etc/resolv.conf "$copy/etc/resolv.conf"
+  # No translated descriptions: autopkgtest updates the lists in its testbed.
+  echo 'Acquire::Languages "none";' >"$copy/etc/apt/apt.conf.d/90thornwhirl"
   mount -t proc proc "$copy/proc"
   mount --bind /dev "$copy/dev"
   mount --bind /dev/pts "$copy/dev/pts"
   mount --bind "$package_cache/archives" "$copy/var/cache/apt/archives"
   echo "$copy"
 }
-package_drop() {
-  [ -n "$package_work" ] || return 0
+package_unmount() {  # package_unmount <folder>: what is mounted there and below, innermost first
   local point
-  for point in $(awk -v work="$package_work/" 'index($2, work) == 1 { print $2 }' /proc/mounts | sort -r); do
+  for point in $(awk -v folder="$1" '$2 == folder || index($2, folder "/") == 1 { print $2 }' /proc/mounts | sort -r); do
     umount "$point"
   done
-  # Never through a mount left behind (the host's /dev).
-  if awk -v work="$package_work/" 'index($2, work) == 1 { found = 1 } END { exit !found }' /proc/mounts; then
-    echo "package: mounts left in $package_work; not removing it" >&2
+  # Never removed through a mount left behind (the host's /dev).
+  ! awk -v folder="$1" '$2 == folder || index($2, folder "/") == 1 { found = 1 } END { exit !found }' /proc/mounts || {
+    echo "package: mounts left in $1" >&2
     return 1
-  fi
+  }
+}
+package_drop() {
+  [ -n "$package_work" ] || return 0
+  package_unmount "$package_work"
   rm -rf --one-file-system "$package_work"
   package_work=""
+}
+
+# debian/control's Build-Depends installed over the root, kept as an
+# overlay layer stamped with the field itself (and the root's making): a
+# cached build installs nothing, and a Build-Depends taken out makes the
+# layer again without it.
+package_build_deps() {
+  local layer=$package_cache/build-deps inputs copy
+  inputs="$(stat -c %Y "$package_cache/root/.stamp") $(awk '/^Build-Depends/ { on = 1; print; next }
+    on && /^[ \t]/ { print; next } { on = 0 }' debian/control | tr -s ' \n' ' ')"
+  cache_fresh "$layer" "$inputs" && return
+  copy=$(package_copy build-deps)
+  mkdir -p "$copy/build-deps"
+  cp -r debian "$copy/build-deps/"
+  chroot "$copy" sh -ec "
+    cd /build-deps
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -q build-dep -y --no-install-recommends ./ ||
+      { apt-get -q -o Acquire::Languages=none update && apt-get -q build-dep -y --no-install-recommends ./; }
+    rm -rf /build-deps" >"$package_work/build-deps.log" 2>&1 || { tail -20 "$package_work/build-deps.log" >&2; return 1; }
+  package_unmount "$copy"
+  rm -rf --one-file-system "$layer.new"
+  mv "$copy.changes" "$layer.new"
+  cache_seal "$layer" "$inputs"
 }
 
 package_configure() {
@@ -96,17 +126,15 @@ package_build() {
   package_work=$(mktemp -d "$package_cache/work.XXXXXX")
   trap package_drop EXIT
   local root source=/build/thornwhirl
-  root=$(package_copy build)
+  package_build_deps
+  root=$(package_copy build "$package_cache/build-deps")
   mkdir -p "$root$source" "$package_cache/ccache"
   git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$root$source"
   chown -R "$package_builder" "$root/build" "$package_cache/ccache"
   mkdir -p "$root/ccache"
   mount --bind "$package_cache/ccache" "$root/ccache"
-  chroot "$root" sh -ec "
-    cd $source
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -q build-dep -y --no-install-recommends ./ ||
-      { apt-get -q -o Acquire::Languages=none update && apt-get -q build-dep -y --no-install-recommends ./; }" \
+  # Whatever the layer lacks (none unless it was made from another field).
+  chroot "$root" sh -ec "cd $source && DEBIAN_FRONTEND=noninteractive apt-get -q build-dep -y --no-install-recommends ./" \
     >"$package_work/build-dep.log" 2>&1 || { tail -20 "$package_work/build-dep.log" >&2; return 1; }
   # Same folder every time, so ccache finds the last run's objects.
   chroot --userspec="$package_builder:$package_builder" "$root" env -i PATH=/usr/bin:/bin HOME=/home/builder \
