@@ -64,8 +64,11 @@ package_copy() {  # package_copy <name> [layer]: prints the copy's path
   mkdir -p "$copy" "$copy.changes" "$copy.overlay"
   mount -t overlay overlay -o "lowerdir=$lower,upperdir=$copy.changes,workdir=$copy.overlay" "$copy"
   cp /etc/resolv.conf "$copy/etc/resolv.conf"
-  # No translated descriptions: autopkgtest updates the lists in its testbed.
-  echo 'Acquire::Languages "none";' >"$copy/etc/apt/apt.conf.d/90thornwhirl"
+  # No translated descriptions (autopkgtest updates the lists in its
+  # testbed), and no waiting for each unpacked file to reach the disk in a
+  # root that is thrown away, as Debian's build daemons do.
+  printf 'Acquire::Languages "none";\nDPkg::Options { "--force-unsafe-io"; };\n' \
+    >"$copy/etc/apt/apt.conf.d/90thornwhirl"
   mount -t proc proc "$copy/proc"
   mount --bind /dev "$copy/dev"
   mount --bind /dev/pts "$copy/dev/pts"
