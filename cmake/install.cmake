@@ -1,6 +1,6 @@
-# Installing and the Debian package: install rules, launchers, man pages,
-# the menu and software centres' entries, the icons and CPack. Nothing here
-# is built for play or tests, only for `cmake --install` and `cpack`.
+# Installing: install rules, launchers, man pages, the menu and software
+# centres' entries, the icons and the board. Nothing here is built for play
+# or tests, only for `cmake --install` (which debian/rules runs).
 
 # Installed like a desktop game: a launcher on the PATH for each program that
 # starts it in its data folder (the sound check first for the game), a menu
@@ -18,9 +18,7 @@ else()
   set(GAME_DATADIR ${CMAKE_INSTALL_DATADIR}/thornwhirl)
   set(GAME_LIBDIR ${CMAKE_INSTALL_LIBEXECDIR}/thornwhirl)
 endif()
-# Filled into the package's control file and the software centres' entry.
-set(THORNWHIRL_MAINTAINER "Thornwhirl developers <thornwhirl@example.org>" CACHE STRING
-    "The package's maintainer, name <address>")
+# Filled into the software centres' entry.
 set(THORNWHIRL_HOMEPAGE "https://thornwhirl.example.org/" CACHE STRING
     "Where the game lives; the software centres' screenshots are docs/*.png under it")
 set(THORNWHIRL_APPSTREAM_ID org.example.thornwhirl CACHE STRING
@@ -75,22 +73,13 @@ if(TARGET PkgConfig::PNG)
   add_custom_target(thornwhirl_icons ALL DEPENDS ${ICON_FILES})
 endif()
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME thornwhirl)
-set(CPACK_PACKAGE_CONTACT "${THORNWHIRL_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pseudo-3D motorbike arcade game in a forest")
-set(CPACK_PACKAGE_DESCRIPTION "Ride a motorbike through a forest, seen from behind the handlebars.
-Trees stream towards you and enemy riders weave between them; steer
-between the trees and fire your missile to bring the riders down. Riding
-into a tree costs a life, clearing every rider starts the next level with
-more trees, and odd levels are ridden by day, even ones at night.
-.
-Made for a 320x240 handheld and played with the arrow keys on a desktop.
-Every game is kept as a small ride file that thornwhirl-replay plays back.")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${THORNWHIRL_HOMEPAGE}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# The board is a system service: its program in sbin, its page in section 8.
+if(TARGET thornwhirl-board)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/thornwhirl-board.8.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/docs/thornwhirl-board.8 > ${CMAKE_BINARY_DIR}/man/thornwhirl-board.8.gz
+    DEPENDS docs/thornwhirl-board.8)
+  add_custom_target(thornwhirl_board_man ALL DEPENDS ${CMAKE_BINARY_DIR}/man/thornwhirl-board.8.gz)
+  install(TARGETS thornwhirl-board DESTINATION ${CMAKE_INSTALL_SBINDIR})
+  install(FILES ${CMAKE_BINARY_DIR}/man/thornwhirl-board.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+endif()

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# The package as docs/packaging.md installs it: its install recipe run as
-# written, the menu entry started on a machine without sound, a ride played
-# back by the installed thornwhirl-replay, then its removal recipe, which
-# must leave nothing behind. Needs root (or sudo); a thornwhirl already
-# installed is left alone and the check skipped.
-# Usage: package_test.sh <deb>
+# The packages as docs/packaging.md installs them: the game's install recipe
+# run as written, the menu entry started on a machine without sound, a ride
+# played back by the installed thornwhirl-replay, then its removal recipe,
+# which must leave nothing behind; then the board's install recipe, its unit
+# checked by systemd-analyze, the service started as the unit says
+# (debian/tests/board), and its purge recipe, which takes the rides too.
+# Needs root (or sudo); a thornwhirl already installed is left alone and the
+# check skipped.
+# Usage: package_test.sh <the game's deb>
 set -euo pipefail
 deb=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-if dpkg-query -W -f='${Status}' thornwhirl 2>/dev/null | grep -q 'install ok installed'; then
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+if installed thornwhirl || installed thornwhirl-board; then
   echo "package test: thornwhirl is already installed here; not installing over it, check skipped" >&2
   exit 0
 fi
@@ -19,9 +25,13 @@ if [ "$(id -u)" -eq 0 ] && ! command -v sudo >/dev/null; then
 fi
 work=$(mktemp -d)
 remove=true
+board_remove=true
 cleanup() {
-  dpkg-query -W -f='${Status}' thornwhirl 2>/dev/null | grep -q 'install ok installed' &&
+  if installed thornwhirl-board; then
+    (cd "$root" && bash -c "$board_remove" < <(yes)) >/dev/null
+  elif installed thornwhirl; then
     (cd "$root" && bash -c "$remove" < <(yes)) >/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -75,5 +85,27 @@ man -w 6 thornwhirl >/dev/null 2>&1 || ! command -v man >/dev/null || fail "man 
 for file in /usr/games/thornwhirl /usr/games/thornwhirl-replay /usr/lib/games/thornwhirl /usr/share/games/thornwhirl; do
   [ -e "$file" ] && fail "$file is left after removal"
 done
-[ "$failures" -eq 0 ] && echo "package test: installed as docs/packaging.md says, started without sound, played back, removed"
+
+# The board: both packages from dist/, as its recipe says.
+board_install=$(cd "$root" && tests/recipe.sh board-install)
+board_remove=$(cd "$root" && tests/recipe.sh board-remove)
+(cd "$root" && bash -ec "$board_install" < <(yes)) >"$work/board-install.log" 2>&1 ||
+  { cat "$work/board-install.log" >&2; echo "package test: the board's install recipe failed" >&2; exit 1; }
+unit=/lib/systemd/system/thornwhirl-board.service
+systemd-analyze verify "$unit" >"$work/verify.log" 2>&1 || fail "systemd-analyze verify: $(cat "$work/verify.log")"
+# The exposure docs/packaging.md gives; a unit loosened past it fails.
+systemd-analyze security --offline=true --threshold=13 "$unit" >"$work/security.log" 2>&1 ||
+  fail "systemd-analyze security: $(tail -n 1 "$work/security.log")"
+tail -n 1 "$work/security.log"
+mkdir "$work/autopkgtest"
+(cd "$root" && AUTOPKGTEST_TMP=$work/autopkgtest sh debian/tests/board) >"$work/board.log" 2>&1 ||
+  fail "the installed board: $(cat "$work/board.log")"
+[ -s /var/lib/thornwhirl-board/board.sqlite ] || fail "the board kept no rides in /var/lib/thornwhirl-board"
+(cd "$root" && bash -ec "$board_remove" < <(yes)) >"$work/board-remove.log" 2>&1 ||
+  fail "the board's purge recipe failed: $(cat "$work/board-remove.log")"
+for file in /usr/sbin/thornwhirl-board /etc/default/thornwhirl-board "$unit" /var/lib/thornwhirl-board /usr/games/thornwhirl; do
+  [ -e "$file" ] && fail "$file is left after the purge"
+done
+
+[ "$failures" -eq 0 ] && echo "package test: installed as docs/packaging.md says, started without sound, played back, removed; the board installed, served, verified, purged"
 exit $((failures > 0))

@@ -16,6 +16,8 @@ alone_check() {  # alone_check <clone> <target>
   host=$(c++ -print-multiarch)
   machine=$(readelf -h /bin/sh | sed -n 's/^ *Machine: *//p')
   for cache in "$clone"/*/CMakeCache.txt; do
+    # package configures nothing here: it builds in a root of its own.
+    [ -f "$cache" ] || continue
     folder=${cache%/CMakeCache.txt}
     kind=native
     grep -q '^CMAKE_TOOLCHAIN_FILE:' "$cache" && kind=cross
@@ -47,7 +49,7 @@ alone() {
     # A shell of its own that reads only the target's file, as ./dev does.
     if (cd "$clones/$target" && bash -c 'set -euo pipefail; source "tools/dev/$1.sh"; "$1_configure"' - "$target") &&
       alone_check "$clones/$target" "$target"; then
-      echo "alone: $target configured alone in $((SECONDS - start)) s: $(cd "$clones/$target" && ls -d build*/ | tr -d / | tr '\n' ' ')"
+      echo "alone: $target configured alone in $((SECONDS - start)) s: $(cd "$clones/$target" && ls -d build*/ 2>/dev/null | tr -d / | tr '\n' ' ')"
     else
       echo "alone: $target does not stand alone (its clone is kept in $clones/$target)" >&2
       status=1

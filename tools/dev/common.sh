@@ -107,3 +107,15 @@ binfmt_off() {
   fi
   binfmt_mounted=""
 }
+
+# A folder kept in the cache (a root, a download) is reused only when its
+# stamp names the very inputs it was made from; it is made in <folder>.new
+# and moved into place once whole.
+cache_fresh() {  # cache_fresh <folder> <inputs>
+  [ -f "$1/.stamp" ] && [ "$(cat "$1/.stamp")" = "$2" ]
+}
+cache_seal() {  # cache_seal <folder> <inputs>
+  echo "$2" >"$1.new/.stamp"
+  rm -rf --one-file-system "$1"
+  mv "$1.new" "$1"
+}
