@@ -13,6 +13,7 @@ struct BSETTINGS {
   int workers = 1;                       // verifying threads in this process
   int ratePerMinute = 10;                // rides a minute from one address; 0 for no limit
   int maxPlayMinutes = 60;               // longest ride taken
+  int ticketSlackSeconds = 60;           // a ranked ride's window after its ticket and play
   int timeoutSeconds = 10;               // for a client's every read and write
   int threads = 32;                      // requests served at once
   bool behindProxy = false;              // the client's address from X-Forwarded-For

@@ -2,11 +2,13 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "bride.h"
+#include "bticket.h"
 #include "ride.h"
 
 using nlohmann::json;
@@ -39,6 +41,10 @@ static json _BROUTESRide(const BSTORERIDE &ride) {
                {"seconds", ride.playMillis / 1000.0}};
   if (ride.status == "verified") body["score"] = ride.score, body["rank"] = ride.rank;
   if (ride.status == "rejected") body["reason"] = ride.reason;
+  // Positions go as text: a page's JSON keeps whole numbers to 2^53 only.
+  if (ride.forest >= 0) body["forest"] = std::to_string(ride.forest);
+  body["table"] = ride.listing;
+  if (ride.listing != "ranked") body["unranked"] = ride.note;
   return body;
 }
 
@@ -60,7 +66,54 @@ static std::string _BROUTESAddress(const httplib::Request &req, bool behindProxy
   return req.remote_addr;
 }
 
-static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
+// The table a board's address names: table=ranked (the default), unranked,
+// or day with date=YYYY-MM-DD (today's, by default); gives 0 after refusing.
+static int _BROUTESTable(const httplib::Request &req, std::string *listing, httplib::Response *res) {
+  const std::string table = req.has_param("table") ? req.get_param_value("table") : "ranked";
+  if (table == "ranked" || table == "unranked") {
+    *listing = table;
+    return 1;
+  }
+  if (table != "day") {
+    _BROUTESRefuse(*res, 400, "table is ranked, unranked or day");
+    return 0;
+  }
+  *listing = req.has_param("date") ? req.get_param_value("date") : BTICKETDate(BSTORENow());
+  if (BTICKETDateStart(*listing) < 0) {
+    _BROUTESRefuse(*res, 400, "date is a day like 2026-12-17");
+    return 0;
+  }
+  return 1;
+}
+
+// Tickets for ranked games and the day's forest.
+static void _BROUTESTickets(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate,
+                            const std::string &secret) {
+  server.Post("/api/tickets", [=](const httplib::Request &req, httplib::Response &res) {
+    const std::string address = _BROUTESAddress(req, settings.behindProxy);
+    const long long now = BSTORENow();
+    if (!BRATEAllow(rate, address, now)) {
+      res.set_header("Retry-After", "60");
+      return _BROUTESRefuse(res, 429,
+                            "more than " + std::to_string(settings.ratePerMinute) +
+                                " rides and tickets a minute from one address: try again in a minute");
+    }
+    const long long slack = settings.ticketSlackSeconds * 1000LL;
+    const uint64_t position = BTICKETDraw();
+    // A ticket unused past the longest ride and its slack can list nothing.
+    store->AddTicket(static_cast<long long>(position), now, address, now - settings.maxPlayMinutes * 60000LL - slack);
+    _BROUTESJson(res, 201, json{{"forest", std::to_string(position)}, {"issued", _BROUTESDate(now)},
+                                {"window", settings.ticketSlackSeconds}});
+  });
+
+  server.Get("/api/day", [=](const httplib::Request &, httplib::Response &res) {
+    const std::string date = BTICKETDate(BSTORENow());
+    _BROUTESJson(res, 200, json{{"date", date}, {"forest", std::to_string(BTICKETDay(secret, date))}});
+  });
+}
+
+static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate,
+                           const std::string &secret) {
   server.Post("/api/rides", [=](const httplib::Request &req, httplib::Response &res) {
     const std::string address = _BROUTESAddress(req, settings.behindProxy);
     if (!BRATEAllow(rate, address, BSTORENow())) {
@@ -89,6 +142,13 @@ static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTIN
     ride.address = address;
     ride.bytes = req.body;
     ride.submitted = BSTORENow();
+    const bool placed = info.version >= 2;
+    const BTICKETLISTING listing = BTICKETList(store, secret, placed, info.position, ride.sha256, ride.submitted,
+                                               ride.playMillis, settings.ticketSlackSeconds * 1000LL);
+    if (listing.refused) return _BROUTESRefuse(res, 409, listing.note);
+    ride.forest = placed && info.position <= INT64_MAX ? static_cast<long long>(info.position) : -1;
+    ride.listing = listing.table;
+    ride.note = listing.note;
     bool added;
     const long long id = store->Add(ride, &added);
     BSTORERIDE stored;
@@ -124,12 +184,17 @@ static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTIN
     std::string options;
     if (req.has_param("options") && !BRIDECanonicalKey(req.get_param_value("options"), &options))
       return _BROUTESRefuse(res, 400, "options is a list like lives=1,emax=130 of the game's options");
+    std::string listing;
+    if (!_BROUTESTable(req, &listing, &res)) return;
     json rides = json::array();
-    for (const BSTORERIDE &ride : store->Board(options, limit)) {
+    for (const BSTORERIDE &ride : store->Board(options, listing, limit)) {
       rides.push_back({{"rank", ride.rank}, {"name", ride.name}, {"score", ride.score},
                        {"date", _BROUTESDate(ride.submitted)}, {"id", ride.id}});
     }
-    _BROUTESJson(res, 200, json{{"options", options}, {"rides", rides}});
+    json body = {{"options", options}, {"rides", rides}};
+    body["table"] = listing.size() == 10 ? "day" : listing;
+    if (listing.size() == 10) body["date"] = listing;
+    _BROUTESJson(res, 200, body);
   });
 }
 
@@ -146,7 +211,10 @@ void BROUTESSetUp(httplib::Server &server, BSTORE *store, const BSETTINGS &setti
   server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
   server.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
   server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
-  _BROUTESRoutes(server, store, settings, rate);
+  // The key of the days' forests, made once and kept by the database.
+  const std::string secret = store->Secret("day", BTICKETSecret());
+  _BROUTESRoutes(server, store, settings, rate, secret);
+  _BROUTESTickets(server, store, settings, rate, secret);
   if (!settings.page.empty() && !server.set_mount_point("/", settings.page, {{"Cache-Control", "no-cache"}}))
     fprintf(stderr, "thornwhirl-board: no page folder at %s: serving the board alone\n", settings.page.c_str());
   // A page served elsewhere may use the API when its origin is named.
