@@ -80,15 +80,16 @@ if(THORNWHIRL_TESTS)
     # board-test starts (THORNWHIRL_BOARD_TEST_POSTGRESQL; those tests are
     # skipped without it). They share that one database: one at a time.
     add_executable(thornwhirl_board_tests tests/main.cpp tests/board/fixture.cpp tests/board/unit_test.cpp
-      tests/board/schema_test.cpp tests/board/service_test.cpp tests/board/hostile_test.cpp)
+      tests/board/schema_test.cpp tests/board/service_test.cpp tests/board/hostile_test.cpp tests/board/ticket_test.cpp)
     target_include_directories(thornwhirl_board_tests PRIVATE tests/board)
     target_link_libraries(thornwhirl_board_tests PRIVATE thornwhirl_board GTest::gtest)
     target_compile_definitions(thornwhirl_board_tests PRIVATE
       THORNWHIRL_BOARD_PROGRAM="$<TARGET_FILE:thornwhirl-board>"
       THORNWHIRL_REPLAY_PROGRAM="$<TARGET_FILE:thornwhirl-replay>"
+      THORNWHIRL_RIDE_RECORD="$<TARGET_FILE:ride_record>"
       THORNWHIRL_RIDES="${CMAKE_SOURCE_DIR}/tests/rides"
       THORNWHIRL_STALLED_REPLAY="${CMAKE_SOURCE_DIR}/tests/board/stalled-replay.sh")
-    add_dependencies(thornwhirl_board_tests thornwhirl-board thornwhirl-replay)
+    add_dependencies(thornwhirl_board_tests thornwhirl-board thornwhirl-replay ride_record)
     set(board_environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
     if(THORNWHIRL_SANITIZE)
       # AddressSanitizer reserves terabytes of address space: a sanitized
@@ -96,9 +97,9 @@ if(THORNWHIRL_TESTS)
       list(APPEND board_environment "THORNWHIRL_BOARD_REPLAY_MEMORY=0")
     endif()
     foreach(part
-        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*"
-        "SQLite:Both/BoardService.*/SQLite"
-        "PostgreSQL:Both/BoardService.*/PostgreSQL"
+        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*:BoardTicket*.*:Both/BoardTickets.*"
+        "SQLite:Both/BoardService.*/SQLite:Both/BoardTicketService.*/SQLite"
+        "PostgreSQL:Both/BoardService.*/PostgreSQL:Both/BoardTicketService.*/PostgreSQL"
         "Hostile:BoardHostile.*")
       string(REPLACE ":" ";" fields "${part}")
       list(POP_FRONT fields name)

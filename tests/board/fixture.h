@@ -20,6 +20,10 @@ const char *DatabaseName(Database database);
 // The PostgreSQL cluster's address, or "" when none was started.
 std::string PostgresUrl();
 
+// Runs SQL (statements separated by semicolons) on a test's database; gives
+// the first column of the rows it gives.
+std::vector<std::string> DatabaseSql(Database database, const std::string &url, const std::string &sql);
+
 // A database emptied for one test: a fresh SQLite file, or PostgreSQL's
 // schema dropped. Its url is what THORNWHIRL_BOARD_DATABASE takes.
 class TestDatabase {
@@ -54,6 +58,10 @@ class Board {
 std::string RideBytes(const std::string &name);
 std::vector<std::string> RideNames();
 
+// A regression ride made again by the game (ride_record) with its stream
+// starting at forest (THORNWHIRL_FOREST), as from a ticket.
+std::string RideAt(const std::string &name, const std::string &forest);
+
 // A ride's header score, changed and sealed again so that only a replay can tell.
 std::string WithScore(std::string ride, int score);
 
@@ -64,6 +72,7 @@ struct Answer {
 };
 Answer Submit(const Board &board, const std::string &ride, const std::string &name = "tester");
 Answer Get(const Board &board, const std::string &path);
+Answer Post(const Board &board, const std::string &path);
 
 // GET /api/rides/ID until it is no longer queued, for up to seconds.
 nlohmann::json Verdict(const Board &board, long long id, int seconds = 60);
