@@ -1,7 +1,8 @@
 // The board in the machine's own headless Chromium: a game played on the
-// page a running thornwhirl-board serves, submitted, and seen with its rank;
-// the board opened; a row's ride watched to its recorded score. Names are
-// shown as text.
+// page a running thornwhirl-board serves (from the board's ticket),
+// submitted, and seen with its rank; the board opened; a row's ride watched
+// to its recorded score; a game in today's forest listed on the day's table.
+// Names are shown as text.
 //   THORNWHIRL_BOARD_URL=http://127.0.0.1:PORT/ node web/test.mjs build-web board
 // (./dev board-test starts a board and runs it; without a board it is skipped).
 import { after, before, test } from 'node:test';
@@ -76,6 +77,7 @@ test('a game submitted to the board is listed with its rank', { skip }, async ()
   await page.waitForFunction(() => /^On the board|^Not listed|did not take/.test(
     document.getElementById('board-status').textContent), { timeout: 60000 });
   assert.equal(await text('#board-status'), `On the board: rank 1 with ${played} points.`);
+  assert.match(await page.$eval('#board-forest', (e) => e.dataset.forest), /^[0-9]+$/, 'a ticket\'s game');
   assert.equal(await page.evaluate(() => localStorage.getItem('thornwhirl-board-name')), NAME, 'the name kept');
   // The keys typed went to the field, not to the game: it still shows its title.
   assert.equal(await page.$eval('#ride', (e) => e.dataset.score), String(played));
@@ -103,6 +105,45 @@ test('a later visit has the name kept, once the title is up', { skip }, async ()
   await page.waitForFunction(() => document.getElementById('loading').hidden, { timeout: 60000 });
   await page.waitForFunction((name) => document.getElementById('board-name').value === name,
                              { timeout: 10000 }, NAME);
+});
+
+test('Today\u2019s forest starts the game at the day\u2019s place; its ride goes to the day\u2019s table', { skip },
+     async () => {
+  const day = await (await fetch(new URL('api/day', url))).json();
+  assert.match(day.forest, /^[0-9]+$/);
+  await page.waitForFunction(() => !document.getElementById('board-today').hidden, { timeout: 10000 });
+  await page.click('#board-today');
+  await page.waitForFunction(() => location.hash === '#today' && document.getElementById('loading').hidden &&
+                             !document.getElementById('board-forest').hidden, { timeout: 60000 });
+  assert.equal(await page.$eval('#board-forest', (e) => e.dataset.forest), day.forest);
+  assert.equal(await text('#board-today'), 'A ranked game');
+  await sleep(1000);
+  await page.keyboard.down('Space');
+  await page.waitForFunction(() => document.getElementById('ride').classList.contains('playing'),
+                             { timeout: 30000 });
+  await page.keyboard.up('Space');
+  await page.keyboard.down('ArrowUp');
+  await sleep(1500);
+  await page.keyboard.up('ArrowUp');
+  await page.keyboard.down('Escape');
+  await page.waitForFunction(() => !document.getElementById('board-submit').hidden, { timeout: 30000 });
+  await page.keyboard.up('Escape');
+  const score = Number(await page.$eval('#ride', (e) => e.dataset.score));
+  await page.waitForFunction((name) => document.getElementById('board-name').value === name, {}, NAME);
+  await page.click('#board-send');
+  await page.waitForFunction(() => /^On|^Among|^Not listed|did not take/.test(
+    document.getElementById('board-status').textContent), { timeout: 60000 });
+  assert.equal(await text('#board-status'), `On today\u2019s forest (${day.date}): rank 1 with ${score} points.`);
+  // The board replayed it from the day's place: the game's draws were that stream's.
+  const id = await page.$eval('#board-submit', (e) => e.dataset.id);
+  const ride = await (await fetch(new URL(`api/rides/${id}`, url))).json();
+  assert.equal(ride.forest, day.forest);
+  assert.equal(ride.table, day.date);
+  await page.click('#board-open');
+  await page.waitForFunction(() => document.querySelectorAll('#board-table tr[data-id]').length > 0,
+                             { timeout: 10000 });
+  assert.deepEqual(await page.$$eval('#board-table tr[data-id]', (all) => all.map((tr) => tr.dataset.id)), [id]);
+  assert.equal(await page.$eval('#board-tables [aria-pressed="true"]', (e) => e.textContent), 'Today\u2019s forest');
 });
 
 test('no console errors', { skip }, () => {
