@@ -191,9 +191,8 @@ static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTIN
       rides.push_back({{"rank", ride.rank}, {"name", ride.name}, {"score", ride.score},
                        {"date", _BROUTESDate(ride.submitted)}, {"id", ride.id}});
     }
-    json body = {{"options", options}, {"rides", rides}};
-    body["table"] = listing.size() == 10 ? "day" : listing;
-    if (listing.size() == 10) body["date"] = listing;
+    json body = {{"options", options}, {"rides", rides}, {"table", listing}};
+    if (listing != "ranked" && listing != "unranked") body["table"] = "day", body["date"] = listing;
     _BROUTESJson(res, 200, body);
   });
 }
