@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -87,16 +88,20 @@ static int _BROUTESTable(const httplib::Request &req, std::string *listing, http
 }
 
 // Tickets for ranked games and the day's forest.
-static void _BROUTESTickets(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate,
+static void _BROUTESTickets(httplib::Server &server, BSTORE *store, const BSETTINGS &settings,
                             const std::string &secret) {
+  // A limit of their own, as many a minute as rides: a page renews its
+  // ticket while its title waits, which must not cost its player a ride.
+  auto rate = std::make_shared<BRATE>();
+  rate->perMinute = settings.ratePerMinute;
   server.Post("/api/tickets", [=](const httplib::Request &req, httplib::Response &res) {
     const std::string address = _BROUTESAddress(req, settings.behindProxy);
     const long long now = BSTORENow();
-    if (!BRATEAllow(rate, address, now)) {
+    if (!BRATEAllow(rate.get(), address, now)) {
       res.set_header("Retry-After", "60");
       return _BROUTESRefuse(res, 429,
                             "more than " + std::to_string(settings.ratePerMinute) +
-                                " rides and tickets a minute from one address: try again in a minute");
+                                " tickets a minute from one address: try again in a minute");
     }
     const long long slack = settings.ticketSlackSeconds * 1000LL;
     const uint64_t position = BTICKETDraw();
@@ -213,7 +218,7 @@ void BROUTESSetUp(httplib::Server &server, BSTORE *store, const BSETTINGS &setti
   // The key of the days' forests, made once and kept by the database.
   const std::string secret = store->Secret("day", BTICKETSecret());
   _BROUTESRoutes(server, store, settings, rate, secret);
-  _BROUTESTickets(server, store, settings, rate, secret);
+  _BROUTESTickets(server, store, settings, secret);
   if (!settings.page.empty() && !server.set_mount_point("/", settings.page, {{"Cache-Control", "no-cache"}}))
     fprintf(stderr, "thornwhirl-board: no page folder at %s: serving the board alone\n", settings.page.c_str());
   // A page served elsewhere may use the API when its origin is named.

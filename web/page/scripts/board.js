@@ -18,6 +18,9 @@
   var NAME_KEY = 'thornwhirl-board-name';
   var POLL_MS = 1000;
   var TICKET_WAIT_MS = 5000;  // a board slower than this: the game starts unranked
+  // A ticket's time runs at the title too: while the title waits, the next
+  // game's place is renewed this often, well inside the board's slack.
+  var RENEW_MS = 20000;
   var TODAY = '#today';
   var todays = location.hash === TODAY;
 
@@ -210,9 +213,16 @@
 
   // The ride panel (ride.js) is built by now: the form goes into it.
   document.getElementById('ride').append(form);
-  var ended = Module.onRideEnded, lost = Module.onRideLost;
+  var begun = Module.onRideBegun, ended = Module.onRideEnded, lost = Module.onRideLost;
+  var inGame = false;
+  Module.onRideBegun = function () {
+    begun();
+    inGame = true;
+  };
   Module.onRideEnded = function (bytes) {
     ended(bytes);
+    inGame = false;
+    placeNext();
     ride = bytes;
     sendButton.disabled = false;
     status.hidden = true;
@@ -221,6 +231,8 @@
   };
   Module.onRideLost = function (reason) {
     lost(reason);
+    inGame = false;
+    placeNext();
     ride = null;
     showForm();
   };
@@ -264,20 +276,41 @@
       ]);
     }).catch(function () { return null; });
   }
+  var placed = null;  // the place the next game starts at, once the board gave one
+  function sound(body) {
+    return body && typeof body.forest === 'string' && /^[0-9]{1,19}$/.test(body.forest);
+  }
+  function note(body) {
+    forestNote.dataset.forest = body.forest;
+    forestNote.textContent = todays ? 'Today\u2019s forest (' + body.date + '): the same for everyone today.' :
+      'A ranked game, in a forest the board chose: ranked when its ride is sent within ' + body.window +
+      ' s of its end.';
+    forestNote.hidden = false;
+  }
   if (!Module.noInitialRun) {
     Module.preRun = (Module.preRun || []).concat(function () {
       Module.addRunDependency('thornwhirl-forest');
       place().then(function (body) {
-        if (body && /^[0-9]{1,20}$/.test(body.forest)) {
+        if (sound(body)) {
           Module.ENV.THORNWHIRL_FOREST = body.forest;
-          forestNote.dataset.forest = body.forest;
-          forestNote.textContent = todays ? 'Today\u2019s forest (' + body.date + '): the same for everyone today.' :
-            'A ranked game, in a forest the board chose: ranked when it is sent within ' + body.window +
-            ' s of its play and the time at the title.';
-          forestNote.hidden = false;
+          placed = body;
+          note(body);
+          setInterval(function () { if (!document.hidden) placeNext(); }, RENEW_MS);
+          document.addEventListener('visibilitychange', function () { if (!document.hidden) placeNext(); });
         }
         Module.removeRunDependency('thornwhirl-forest');
       });
     });
+  }
+
+  // At the title, the next game's place: a fresh ticket, or the day's place
+  // again after a game drew from it. The game takes it only at its title.
+  function placeNext() {
+    if (!placed || inGame || Module.gameOver) return;
+    (todays ? Promise.resolve(placed) : getJson('tickets', 'POST')).then(function (body) {
+      if (!sound(body) || inGame) return;
+      var at = BigInt(body.forest);
+      if (Module._PLATWebForest(Number(at >> 32n), Number(at & 0xffffffffn))) note(body);
+    }).catch(function () { /* the last place stands */ });
   }
 })();
