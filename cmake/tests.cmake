@@ -9,7 +9,7 @@ if(THORNWHIRL_TESTS OR THORNWHIRL_BENCHMARKS)
   target_link_libraries(thornwhirl_harness PUBLIC thornwhirl_lib)
   target_link_options(thornwhirl_harness INTERFACE
     -Wl,--wrap=SDL_GetTicks,--wrap=SDL_PollEvent,--wrap=SDL_UpdateRect,--wrap=SDL_Delay,--wrap=SDL_WM_ToggleFullScreen
-    -Wl,--wrap=Mix_PlayChannelTimed,--wrap=chdir,--wrap=execl,--wrap=SDL_Quit,--wrap=LEVELRun
+    -Wl,--wrap=Mix_PlayChannelTimed,--wrap=chdir,--wrap=execl,--wrap=SDL_Quit,--wrap=LEVELRun,--wrap=FORESTNext
     -Wl,--wrap=SDL_JoystickName,--wrap=SDL_JoystickOpen)
 endif()
 

@@ -154,10 +154,19 @@ void PLATSetIcon(SDL_Surface *icon);
 // end, every clock reading (PLATTicks), every button change (PLATPollEvent)
 // and every random draw (PLATRandom) is appended to a buffer set aside once.
 // During playback the same three give back what the ride holds, in order, and
-// the machine's clock, controls and rand() are left alone.
+// the machine's clock, controls and the process's stream are left alone.
 
-// rand() for the game; during playback the ride's next draw.
+// The game's next draw from the process's stream (forest.h); during playback
+// the ride's next draw.
 int PLATRandom(void);
+
+// The process's stream, shared by its games: it starts at draw 0, or at the
+// draw THORNWHIRL_FOREST names when PLATForestFromEnvironment has read it
+// (which gives 0, with a message, for anything but a number below 2^63 in
+// digits). A ride records the place its game's first draw had.
+int PLATForestFromEnvironment(void);
+void PLATForestAt(uint64_t position);
+uint64_t PLATForestPosition(void);
 
 // SDL_PollEvent for the controls. During playback the ride's button changes
 // come as joystick button events, and the window's own events (closing it,
@@ -204,5 +213,5 @@ void PLATReplayName(const char *path);
 int PLATReplayResult(int *score, Uint64 *pictureHash);
 
 // Back to the machine's clock (none of the time away left out), controls and
-// rand(): no ride armed, recorded or played back, none finished.
+// stream: no ride armed, recorded or played back, none finished.
 void PLATRideReset(void);

@@ -115,7 +115,7 @@ class CellsPlayTest : public testing::TestWithParam<PlayCase> {
     const PlayCase &c = GetParam();
     Glo.score = 0;
     Glo.collide = c.pictures == 0 ? 1000 : 0;
-    srand(11);
+    PLATForestAt(11);
     harness::Start(1000);
     IOInitialise();
     harness::Button(1000, PLAT_BUTTON_UP, true);

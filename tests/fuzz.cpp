@@ -186,7 +186,7 @@ Case MakeCase(unsigned seed) {
   if (c.noSound) setenv("SDL_AUDIODRIVER", "none", 1);
   if (c.noData && chdir(emptyFolder.c_str()) != 0) _exit(70);
   // Forests and riders differ from case to case, and repeat on a replay.
-  srand(c.seed);
+  PLATForestAt(c.seed);
   // A hang that does not even move the virtual clock.
   alarm(120);
   std::vector<std::string> args = c.args;

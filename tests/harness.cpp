@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include "forest.h"
 #include "globals.h"
 #include "level.h"
 #include "startup.h"
@@ -28,6 +29,7 @@ std::vector<Mix_Chunk *> sounds;
 std::vector<std::string> calls;
 std::vector<Uint32> sleeps;
 std::function<int(LEVELINFO *)> fakeLevel;
+std::function<int(int)> drawHook;
 bool joystickPlugged = false;
 std::string joystickName;
 
@@ -52,6 +54,7 @@ void __real_SDL_UpdateRect(SDL_Surface *screen, Sint32 x, Sint32 y, Uint32 w, Ui
 void __real_SDL_Quit(void);
 int __real_Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ticks);
 int __real_LEVELRun(LEVELINFO *level);
+int __real_FORESTNext(FOREST *forest);
 void __real_SDL_Delay(Uint32 ms);
 int __real_SDL_WM_ToggleFullScreen(SDL_Surface *surface);
 const char *__real_SDL_JoystickName(int index);
@@ -120,6 +123,11 @@ int __wrap_Mix_PlayChannelTimed(int channel, Mix_Chunk *chunk, int loops, int ti
   return __real_Mix_PlayChannelTimed(channel, chunk, loops, ticks);
 }
 
+int __wrap_FORESTNext(FOREST *forest) {
+  const int draw = __real_FORESTNext(forest);
+  return drawHook ? drawHook(draw) : draw;
+}
+
 int __wrap_LEVELRun(LEVELINFO *level) {
   if (fakeLevel) return fakeLevel(level);
   return __real_LEVELRun(level);
@@ -155,6 +163,7 @@ void Start(Uint32 startMs) {
   script.clear();
   updateHook = nullptr;
   sleepHook = nullptr;
+  drawHook = nullptr;
   updates = 0;
   sounds.clear();
   calls.clear();
@@ -168,6 +177,7 @@ void Stop() {
   updateHook = nullptr;
   sleepHook = nullptr;
   fakeLevel = nullptr;
+  drawHook = nullptr;
   joystickPlugged = false;
 }
 
@@ -229,6 +239,7 @@ void PlugJoystick(const std::string &name) {
 void OnUpdate(std::function<void(int)> hook) { updateHook = std::move(hook); }
 void OnSleep(std::function<void(Uint32)> hook) { sleepHook = std::move(hook); }
 void FakeLevel(std::function<int(LEVELINFO *)> level) { fakeLevel = std::move(level); }
+void OnDraw(std::function<int(int)> hook) { drawHook = std::move(hook); }
 int RealLevel(LEVELINFO *level) { return __real_LEVELRun(level); }
 int Updates() { return updates; }
 const std::vector<Mix_Chunk *> &Sounds() { return sounds; }

@@ -66,6 +66,11 @@ const std::vector<std::string> &Calls();
 // The milliseconds of each SDL_Delay while the harness is on, in order.
 const std::vector<Uint32> &Sleeps();
 
+// While set, each draw of the game's stream (FORESTNext, as the platform
+// calls it) is handed to this, and the game gets what it gives: a world of the
+// test's choosing (Stop() clears it).
+void OnDraw(std::function<int(int draw)> hook);
+
 // While set, the program flow's calls of LEVELRun reach this instead of the
 // real level (Stop() clears it).
 void FakeLevel(std::function<int(LEVELINFO *level)> level);

@@ -46,7 +46,7 @@ class LevelTest : public testing::Test {
     dirchange = &moveChunk;
     hithim = &hitChunk;
     Glo.collide = 0;  // no crash unless a test asks for one
-    srand(7);
+    PLATForestAt(7);
     harness::Start(1000);
     IOInitialise();
     harness::OnUpdate([this](int updates) {

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forest.h"
 #include "globals.h"
 #include "harness.h"
 #include "objects.h"
+#include "platform.h"
 
 namespace {
 
@@ -51,18 +53,19 @@ TEST_F(ObjectsTest, CreateFillsTheFirstSlotsFromTheDraws) {
     SCOPED_TRACE(testing::Message() << enemies << " riders");
     for (OBJECT &slot : slots_) slot.inUse = 1;
     LEVELINFO level{0, enemies, 10};
-    srand(31 + enemies);
+    PLATForestAt(31 + enemies);
     OBJCreate(slots_, &level);
 
-    srand(31 + enemies);
+    FOREST draws;
+    FORESTAt(&draws, 31 + enemies);
     for (int i = 0; i < OBJ_SLOTS; i++) {
       SCOPED_TRACE(testing::Message() << "slot " << i);
       EXPECT_EQ(slots_[i].inUse, i < enemies ? 1 : 0);
       if (i >= enemies) continue;
       // x, its sign, then z: three draws per rider, in slot order.
-      int x = rand() % 1024;
-      if (rand() % 2 == 0) x = -x;
-      int step = rand() % 40;
+      int x = FORESTNext(&draws) % 1024;
+      if (FORESTNext(&draws) % 2 == 0) x = -x;
+      int step = FORESTNext(&draws) % 40;
       EXPECT_EQ(slots_[i].x, x);
       EXPECT_EQ(slots_[i].z, 614 + (step * 1024 + 40) / 100);
       EXPECT_GE(slots_[i].z, 614);
@@ -106,19 +109,19 @@ TEST_F(ObjectsTest, FirstMoveTurnsAndPicksASpeedFromTheDraws) {
   for (unsigned seed = 1; seed <= 12; seed++) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     LEVELINFO level{0, 1, 10};
-    srand(seed);
+    PLATForestAt(seed);
     OBJCreate(slots_, &level);
     OBJECT &rider = slots_[0];
     int x0 = rider.x, z0 = rider.z;
     OBJMoveEnemy(&rider, 5000, 0, 0, 100);
 
-    srand(seed);
-    for (int i = 0; i < 3; i++) rand();  // the rider's creation
-    Uint32 timer = static_cast<Uint32>(rand() % 5000) + 7000u;
+    FOREST draws;
+    FORESTAt(&draws, seed + 3);  // after the rider's creation
+    Uint32 timer = static_cast<Uint32>(FORESTNext(&draws) % 5000) + 7000u;
     int kind;
-    do kind = rand() % 3 + 1;
+    do kind = FORESTNext(&draws) % 3 + 1;
     while (kind == OBJ_BIKE);
-    int speed = 80 + rand() % 40;
+    int speed = 80 + FORESTNext(&draws) % 40;
 
     EXPECT_EQ(rider.timer, timer);
     EXPECT_EQ(rider.speedPct, speed);
@@ -195,20 +198,20 @@ TEST_F(ObjectsTest, SpeedRangeFromTheOptions) {
     Glo.enemyMax = c.enemyMax;
     OBJECT rider = Rider(OBJ_BIKE, 0, 900, 100);
     rider.timer = 0;
-    srand(77);
+    PLATForestAt(77);
     OBJMoveEnemy(&rider, 5000, 0, 0, 0);
-    int after = rand();
 
-    srand(77);
-    Uint32 timer = static_cast<Uint32>(rand() % 5000) + 7000u;
+    FOREST draws;
+    FORESTAt(&draws, 77);
+    Uint32 timer = static_cast<Uint32>(FORESTNext(&draws) % 5000) + 7000u;
     int kind;
-    do kind = rand() % 3 + 1;
+    do kind = FORESTNext(&draws) % 3 + 1;
     while (kind == OBJ_BIKE);
-    long long draw = rand();
+    long long draw = FORESTNext(&draws);
     EXPECT_EQ(rider.timer, timer);
     EXPECT_EQ(rider.kind, kind);
     EXPECT_EQ(rider.speedPct, c.low + (c.span == 0 ? 0 : draw % c.span));
-    EXPECT_EQ(after, rand());  // the same number of draws whatever the range
+    EXPECT_EQ(PLATForestPosition(), FORESTPosition(&draws));  // the same number of draws whatever the range
   }
 }
 

@@ -4,6 +4,12 @@
 //
 //   ride_record <folder>          writes every ride into the folder
 //   ride_record <folder> <name>   only that one
+//   ride_record --edge ...        the same presses in a world of a cheater's
+//                                 choosing: every draw with its low 18 bits
+//                                 set, each tree at the field's far edge
+//   ride_record --old-page ...    as the page recorded them before the game
+//                                 had a stream of its own: version 1, the
+//                                 draws of Emscripten's rand() in a fresh page
 //
 // Run from the build folder (the game loads data/). Each ride's outcome is
 // printed: attempts, riders shot, the final score.
@@ -94,11 +100,32 @@ std::vector<Ride> Rides() {
 int attempts = 0;
 int shots = 0;
 
+bool edge = false, oldPage = false;
+
+// Version 2 made version 1: the stream's place left out of the header.
+std::vector<Uint8> AsVersion1(const Uint8 *bytes, size_t length) {
+  std::vector<Uint8> ride(bytes, bytes + 28);
+  ride.insert(ride.end(), bytes + 36, bytes + length);
+  ride[6] = 1;
+  RIDESeal(ride.data(), ride.size(), static_cast<int>(RIDEGet32(bytes + 16)),
+           RIDEGet32(bytes + 20) | static_cast<Uint64>(RIDEGet32(bytes + 24)) << 32);
+  return ride;
+}
+
 int Record(const Ride &ride, const std::string &folder) {
   harness::Start(0);
+  if (edge) harness::OnDraw([](int draw) { return draw | 0x3FFFF; });
+  static Uint64 pageState;
+  pageState = 0;
+  if (oldPage) {
+    harness::OnDraw([](int) {
+      pageState = 6364136223846793005ull * pageState + 1;
+      return static_cast<int>(pageState >> 33);
+    });
+  }
   IOInitialise();
   PLATRideReset();
-  srand(1);  // as a freshly started game draws
+  PLATForestAt(0);  // as a freshly started game draws
   for (const Hold &hold : ride.holds) {
     harness::Button(hold.from, hold.button, true);
     harness::Button(hold.to, hold.button, false);
@@ -143,6 +170,12 @@ int Record(const Ride &ride, const std::string &folder) {
     fprintf(stderr, "ride_record: %s: the game did not end\n", ride.name);
     return 1;
   }
+  std::vector<Uint8> old;
+  if (oldPage) {
+    old = AsVersion1(bytes, length);
+    bytes = old.data();
+    length = old.size();
+  }
   std::string path = folder + "/" + ride.name + ".twr";
   FILE *file = fopen(path.c_str(), "wb");
   if (file == nullptr || fwrite(bytes, 1, length, file) != length || fclose(file) != 0) {
@@ -156,8 +189,11 @@ int Record(const Ride &ride, const std::string &folder) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  edge = argc > 1 && strcmp(argv[1], "--edge") == 0;
+  oldPage = argc > 1 && strcmp(argv[1], "--old-page") == 0;
+  if (edge || oldPage) argv++, argc--;
   if (argc < 2) {
-    fprintf(stderr, "usage: ride_record <folder> [name]\n");
+    fprintf(stderr, "usage: ride_record [--edge | --old-page] <folder> [name]\n");
     return 2;
   }
   setenv("SDL_VIDEODRIVER", "dummy", 1);

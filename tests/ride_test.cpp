@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "forest.h"
 #include "globals.h"
 #include "harness.h"
 #include "io.h"
@@ -117,19 +118,22 @@ TEST_F(RideTest, TheLastPictureHashesAlikeAtEveryDepth) {
   }
 }
 
-// Recording takes the game's random draws as they are: the same values in the
-// same order as rand() gives them.
-TEST_F(RideTest, RecordedDrawsAreRandsOwn) {
+// Recording takes the game's draws as they are: the stream's values from the
+// place the header gives, in order.
+TEST_F(RideTest, RecordedDrawsAreTheStreamsOwn) {
   Bytes ride = Record();
   RIDEINFO info;
   char error[256];
   ASSERT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 1) << error;
-  srand(1);
+  EXPECT_EQ(info.version, RIDE_VERSION);
+  EXPECT_EQ(info.position, 0u);  // the process's first game
+  FOREST stream;
+  FORESTAt(&stream, 0);
   int draws = 0;
   for (size_t at = info.entries; at < ride.size();) {
     const Uint8 tag = ride[at];
     if (tag == RIDE_RANDOM) {
-      EXPECT_EQ(static_cast<int>(RIDEGet32(&ride[at + 1])), rand()) << "draw " << draws;
+      EXPECT_EQ(static_cast<int>(RIDEGet32(&ride[at + 1])), FORESTNext(&stream)) << "draw " << draws;
       draws++;
     }
     at += tag == RIDE_TICK_LONG || tag == RIDE_RANDOM ? 5 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 1;
@@ -237,11 +241,12 @@ TEST_F(RideTest, UnsoundRidesAreRefusedWithTheirReason) {
       {"empty", [](Bytes *r, size_t) { r->clear(); }, false, "not a ride"},
       {"foreign", [](Bytes *r, size_t) { (*r)[0] = 'P'; }, false, "not a ride"},
       {"header cut", [](Bytes *r, size_t) { r->resize(20); }, false, "not a ride"},
-      {"newer version", [](Bytes *r, size_t) { (*r)[6] = 2; }, false, "a ride of version 2; this game reads version 1"},
+      {"newer version", [](Bytes *r, size_t) { (*r)[6] = 3; }, false, "a ride of version 3; this game reads versions 1 to 2"},
+      {"version 0", [](Bytes *r, size_t) { (*r)[6] = 0; }, false, "a ride of version 0; this game reads versions 1 to 2"},
       {"truncated", [](Bytes *r, size_t) { r->resize(r->size() - 3); }, false, "truncated"},
       {"bytes added", [](Bytes *r, size_t) { r->push_back(0); }, false, "damaged: "},
       {"a flipped bit", [](Bytes *r, size_t e) { (*r)[e + 7] ^= 4; }, false, "damaged: checksum does not match"},
-      {"options past the end", [](Bytes *r, size_t) { (*r)[29] = 0x7f; }, true, "damaged: options block"},
+      {"options past the end", [](Bytes *r, size_t) { (*r)[37] = 0x7f; }, true, "damaged: options block"},
       {"option without its end", [](Bytes *r, size_t e) { (*r)[e - 1] = 'x'; }, true, "damaged: an option without its end"},
       {"unknown entry", [](Bytes *r, size_t e) { (*r)[e + 3] = 0x99; }, true, "damaged: unknown entry 0x99"},
       {"entry cut short", [](Bytes *r, size_t) { r->push_back(RIDE_RANDOM); r->push_back(1); }, true, "damaged: entry cut short"},
@@ -444,4 +449,48 @@ TEST_F(RideTest, TheReplayProgramsEndingsInAWindow) {
     else
       EXPECT_THAT(said, testing::EndsWith(c.out)) << said;
   }
+}
+
+// A world of the recorder's choosing, or a draw or the place changed: the
+// playback program refuses the ride before playing it. The game's own stream
+// from a later place is a fair ride.
+TEST_F(RideTest, TheReplayProgramRefusesAForestNotTheGames) {
+  place_ = 5000;
+  const Bytes fair = Record();
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(fair.data(), fair.size(), &info, error, sizeof error), 1) << error;
+  EXPECT_EQ(info.position, 5000u);
+  EXPECT_EQ(RIDECheckForest(fair.data(), &info, nullptr, error, sizeof error), 1) << error;
+  EXPECT_EQ(Play(fair).score, info.score);
+
+  draw_ = [](int draw) { return draw | 0x3FFFF; };  // every tree at the field's far edge
+  const Bytes edge = Record();
+  draw_ = nullptr;
+  Bytes drawChanged = fair, placeMoved = fair;
+  size_t at = info.entries;
+  while (drawChanged[at] != RIDE_RANDOM)
+    at += drawChanged[at] == RIDE_TICK_LONG ? 5 : drawChanged[at] == RIDE_PRESS || drawChanged[at] == RIDE_RELEASE ? 2 : 1;
+  drawChanged[at + 1] ^= 1;
+  Reseal(&drawChanged);
+  placeMoved[28] ^= 1;
+  Reseal(&placeMoved);
+
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string path = std::string(cwd) + "/ride_test_forest.twr";
+  for (const auto &[name, ride] : {std::pair{"edge", edge}, std::pair{"a draw changed", drawChanged},
+                                  std::pair{"place moved", placeMoved}}) {
+    SCOPED_TRACE(name);
+    FILE *file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(ride.data(), 1, ride.size(), file);
+    fclose(file);
+    std::string program = "thornwhirl-replay", headless = "--headless", where = path;
+    char *argv[] = {program.data(), headless.data(), where.data(), nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(REPLAYRun(3, argv, nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "thornwhirl-replay: " + path + ": its forest is not the game's\n");
+  }
+  remove(path.c_str());
 }

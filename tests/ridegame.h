@@ -1,11 +1,12 @@
 // What the ride tests share: a short game recorded through the program's own
-// flow, and its playback on a clock and a rand() state far from the
+// flow, and its playback on a clock and a stream of draws far from the
 // recording's.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,7 +73,8 @@ class RideTest : public testing::Test {
   // A short game at level 1: full speed, firing, a swerve, SELECT after 3 s.
   Bytes Record(std::vector<std::string> options = {}) {
     SetUp();
-    srand(1);
+    PLATForestAt(place_);
+    if (draw_) harness::OnDraw(draw_);
     harness::Button(500, PLAT_BUTTON_START, true);
     harness::Button(600, PLAT_BUTTON_START, false);
     harness::Button(700, PLAT_BUTTON_UP, true);
@@ -92,11 +94,11 @@ class RideTest : public testing::Test {
   }
 
   // Plays a ride back through MAINRun on a clock far from the recording's,
-  // with a different rand() state and stray buttons queued: none may matter.
+  // at another place in the stream and stray buttons queued: none may matter.
   Played Play(const Bytes &ride, bool paced = false) {
     harness::Start(777777);
     IOInitialise();
-    srand(4242);
+    PLATForestAt(4242);
     harness::Button(777900, PLAT_BUTTON_LEFT, true);
     harness::Button(778000, PLAT_BUTTON_SELECT, true);
     RIDEINFO info;
@@ -112,5 +114,7 @@ class RideTest : public testing::Test {
   }
 
   int recordedScore_ = 0;
+  uint64_t place_ = 0;                 // where Record's game starts in the stream
+  std::function<int(int)> draw_;       // Record's world, when not the game's
   std::vector<std::pair<Uint32, SDL_Event>> extra_;  // more events for Record
 };

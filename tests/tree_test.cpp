@@ -9,6 +9,7 @@
 
 #include "cells.h"
 #include "draw.h"
+#include "forest.h"
 #include "globals.h"
 #include "harness.h"
 #include "picture.h"
@@ -24,10 +25,10 @@ void Plant(OBJECT *tree, TREELIST *forest, int z) { _TREEAddNewTree(tree, forest
 
 namespace {
 
-// The lateral position the planting draws give: two rand() values per tree.
-int PlantedX() {
-  int x = ((rand() % 262144) * 1024) / 262144;
-  if (rand() % 2 == 0) x = -x;
+// The lateral position the planting draws give: two draws per tree.
+int PlantedX(FOREST *draws) {
+  int x = ((FORESTNext(draws) % 262144) * 1024) / 262144;
+  if (FORESTNext(draws) % 2 == 0) x = -x;
   return x;
 }
 
@@ -78,15 +79,16 @@ TEST_F(TreeTest, PlantsEvenlyUpToTheHorizonFarthestFirst) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.trees << " trees");
-    srand(1234 + c.trees);
+    PLATForestAt(1234 + c.trees);
     TREEInitialise(&forest_, c.trees);
     EXPECT_EQ(forest_.count, c.trees);
     for (auto [index, z] : c.poolZ) EXPECT_EQ(forest_.pool[index].z, z) << "pool " << index;
 
     // Each tree is planted at the head in pool order, two draws per tree.
-    srand(1234 + c.trees);
+    FOREST draws;
+    FORESTAt(&draws, 1234 + c.trees);
     for (int i = 0; i < c.trees; i++) {
-      EXPECT_EQ(forest_.pool[i].x, PlantedX()) << "pool " << i;
+      EXPECT_EQ(forest_.pool[i].x, PlantedX(&draws)) << "pool " << i;
       EXPECT_EQ(forest_.pool[i].kind, OBJ_TREE);
     }
     std::vector<int> order = ListOrder(forest_);
@@ -99,12 +101,10 @@ TEST_F(TreeTest, EqualBoundsTouchNothing) {
   Place({0, 0, 0}, {1200, 500, -30});
   forest_.pool[1].remove = 1;
   TREELIST before = forest_;
-  srand(7);
-  int nextDraw = rand();
-  srand(7);
+  PLATForestAt(7);
   TREEDrawAll(&forest_, 500, 500);
   EXPECT_EQ(memcmp(&before, &forest_, sizeof forest_), 0);
-  EXPECT_EQ(rand(), nextDraw);
+  EXPECT_EQ(PLATForestPosition(), 7u);  // nothing drawn
   EXPECT_EQ(harness::Pixel(screen_, 160, 100), (harness::Rgb{0, 0, 0}));
 }
 
@@ -123,12 +123,13 @@ TEST_F(TreeTest, LostTreesAreReplantedAtTheHorizonInPoolOrder) {
     SCOPED_TRACE(testing::Message() << "slice " << c.nearBound << ".." << c.farBound);
     // pool 4 at 1025, 3 at 1024, 2 at 0 off screen, 1 at 0 on screen, 0 at -1.
     Place({0, 0, -1023, 0, 0}, {-1, 0, 0, 1024, 1025});
-    srand(99);
+    PLATForestAt(99);
     TREEDrawAll(&forest_, c.nearBound, c.farBound);
 
-    srand(99);
+    FOREST draws;
+    FORESTAt(&draws, 99);
     for (int index : c.replanted) {
-      EXPECT_EQ(forest_.pool[index].x, PlantedX()) << "pool " << index;
+      EXPECT_EQ(forest_.pool[index].x, PlantedX(&draws)) << "pool " << index;
       EXPECT_EQ(forest_.pool[index].z, 1024) << "pool " << index;
     }
     EXPECT_EQ(ListOrder(forest_), c.order);

@@ -12,6 +12,7 @@
 #include "draw.h"
 #include "globals.h"
 #include "objects.h"
+#include "platform.h"
 #include "startup.h"
 #include "tree.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char **argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   GLOInitialise(argc, argv);
-  srand(11);  // the same picture every run
+  PLATForestAt(11);  // the same picture every run
 
   // Ride straight ahead for a while, so the forest fills every distance.
   TREELIST forest;

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "forest.h"
 
 static const char kMagic[6] = {'T', 'W', 'R', 'I', 'D', 'E'};
 
@@ -45,13 +48,15 @@ int RIDEFail(char *error, size_t errorSize, const char *format, ...) {
   return 0;
 }
 
-size_t RIDEStart(uint8_t *bytes, const uint8_t *options, size_t optionBytes) {
+size_t RIDEStart(uint8_t *bytes, uint64_t position, const uint8_t *options, size_t optionBytes) {
   memset(bytes, 0, RIDE_HEADER);
   memcpy(bytes, kMagic, sizeof kMagic);
   bytes[6] = RIDE_VERSION & 0xFF;
   bytes[7] = RIDE_VERSION >> 8;
-  bytes[28] = static_cast<uint8_t>(optionBytes);
-  bytes[29] = static_cast<uint8_t>(optionBytes >> 8);
+  RIDEPut32(bytes + 28, static_cast<uint32_t>(position));
+  RIDEPut32(bytes + 32, static_cast<uint32_t>(position >> 32));
+  bytes[36] = static_cast<uint8_t>(optionBytes);
+  bytes[37] = static_cast<uint8_t>(optionBytes >> 8);
   memcpy(bytes + RIDE_HEADER, options, optionBytes);
   return RIDE_HEADER + optionBytes;
 }
@@ -65,12 +70,14 @@ void RIDESeal(uint8_t *bytes, size_t length, int score, uint64_t pictureHash) {
 }
 
 int RIDECheck(const uint8_t *bytes, size_t length, RIDEINFO *info, char *error, size_t errorSize) {
-  if (length < RIDE_HEADER || memcmp(bytes, kMagic, sizeof kMagic) != 0)
+  if (length < RIDE_HEADER_V1 || memcmp(bytes, kMagic, sizeof kMagic) != 0)
     return RIDEFail(error, errorSize, "not a ride");
   const int version = bytes[6] | bytes[7] << 8;
-  if (version != RIDE_VERSION)
-    return RIDEFail(error, errorSize, "a ride of version %d; this game reads version %d", version,
+  if (version < 1 || version > RIDE_VERSION)
+    return RIDEFail(error, errorSize, "a ride of version %d; this game reads versions 1 to %d", version,
                      RIDE_VERSION);
+  const size_t header = version == 1 ? RIDE_HEADER_V1 : RIDE_HEADER;
+  if (length < header) return RIDEFail(error, errorSize, "not a ride");
   const uint32_t stated = RIDEGet32(bytes + 8);
   if (stated > length) return RIDEFail(error, errorSize, "truncated: %zu of %u bytes", length, stated);
   if (stated < length)
@@ -80,16 +87,19 @@ int RIDECheck(const uint8_t *bytes, size_t length, RIDEINFO *info, char *error, 
     return RIDEFail(error, errorSize, "damaged: checksum does not match");
 
   info->length = length;
+  info->version = version;
+  info->position = version == 1 ? 0 : RIDEGet32(bytes + 28) | static_cast<uint64_t>(RIDEGet32(bytes + 32)) << 32;
   info->score = static_cast<int>(RIDEGet32(bytes + 16));
   info->pictureHash = RIDEGet32(bytes + 20) | static_cast<uint64_t>(RIDEGet32(bytes + 24)) << 32;
 
   // The options: zero-terminated strings filling the block exactly.
-  const size_t optionBytes = bytes[28] | bytes[29] << 8;
-  if (optionBytes > RIDE_MAX_OPTION_BYTES || RIDE_HEADER + optionBytes > length)
+  const size_t optionBytes = bytes[header - 2] | bytes[header - 1] << 8;
+  if (optionBytes > RIDE_MAX_OPTION_BYTES || header + optionBytes > length)
     return RIDEFail(error, errorSize, "damaged: options block of %zu bytes", optionBytes);
   info->argc = 0;
-  size_t at = RIDE_HEADER;
-  const size_t optionsEnd = RIDE_HEADER + optionBytes;
+  info->options = header;
+  size_t at = header;
+  const size_t optionsEnd = header + optionBytes;
   while (at < optionsEnd) {
     const void *zero = memchr(bytes + at, 0, optionsEnd - at);
     if (zero == nullptr) return RIDEFail(error, errorSize, "damaged: an option without its end");
@@ -117,5 +127,22 @@ int RIDECheck(const uint8_t *bytes, size_t length, RIDEINFO *info, char *error, 
     at += 1 + operand;
   }
   if (optionsEnd == length) return RIDEFail(error, errorSize, "damaged: no game in it");
+  return 1;
+}
+
+int RIDECheckForest(const uint8_t *bytes, RIDEINFO *info, const FORESTINDEX *index, char *error,
+                    size_t errorSize) {
+  // Entries are sound (RIDECheck): each one's size follows from its tag.
+  std::vector<uint32_t> draws;
+  for (size_t at = info->entries; at < info->length;) {
+    const uint8_t tag = bytes[at];
+    if (tag == RIDE_RANDOM) draws.push_back(RIDEGet32(bytes + at + 1));
+    at += tag == RIDE_TICK_LONG || tag == RIDE_RANDOM ? 5 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 1;
+  }
+  int stream = FOREST_GAME;
+  const bool fits = info->version == 1
+                        ? FORESTFind(index, draws.data(), draws.size(), &stream, &info->position)
+                        : FORESTMatches(info->position, draws.data(), draws.size());
+  if (!fits) return RIDEFail(error, errorSize, "its forest is not the game's");
   return 1;
 }

@@ -1,9 +1,11 @@
 // The ride recorder: every clock reading, button change and random draw of a
 // game appended to a buffer set aside once. During playback (playback.cpp) the
 // same calls give back what the ride holds.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "forest.h"
 #include "internal.h"
 #include "platform.h"
 #include "ridepicture.h"
@@ -87,9 +89,43 @@ static void _PLATRecordPoll(const SDL_Event *event) {
   _PLATArmedLength += size;
 }
 
+// The process's stream: from draw 0 unless placed (PLATForestAt).
+static FOREST _PLATForest;
+static bool _PLATForestPlaced = false;
+
+static FOREST *_PLATForestNow(void) {
+  if (!_PLATForestPlaced) PLATForestAt(0);
+  return &_PLATForest;
+}
+
+void PLATForestAt(uint64_t position) {
+  FORESTAt(&_PLATForest, position);
+  _PLATForestPlaced = true;
+}
+
+uint64_t PLATForestPosition(void) { return _PLATForestNow()->position; }
+
+int PLATForestFromEnvironment(void) {
+  const char *text = getenv("THORNWHIRL_FOREST");
+  if (text == nullptr) return 1;
+  // Digits only, below 2^63: a number that says anything else is no place.
+  uint64_t position = 0;
+  bool sound = text[0] != '\0' && strlen(text) <= 19;
+  for (const char *c = text; sound && *c; c++) {
+    sound = *c >= '0' && *c <= '9';
+    position = position * 10 + static_cast<uint64_t>(*c - '0');
+  }
+  if (!sound || position > 0x7FFFFFFFFFFFFFFFull) {
+    fprintf(stderr, "Thornwhirl 3D: THORNWHIRL_FOREST=%s is no draw number from 0 to 2^63 - 1\n", text);
+    return 0;
+  }
+  PLATForestAt(position);
+  return 1;
+}
+
 int PLATRandom(void) {
   if (_PLATRideMode == PLAT_RIDE_REPLAY) return _PLATReplayRandom();
-  const int value = rand();
+  const int value = FORESTNext(_PLATForestNow());
   if (_PLATRideMode == PLAT_RIDE_RECORD) _PLATPutLong(RIDE_RANDOM, static_cast<Uint32>(value));
   return value;
 }
@@ -119,8 +155,8 @@ void PLATRideOptions(int argc, char **argv) {
 
 bool _PLATSameOptions(const Uint8 *bytes, const RIDEINFO &info) {
   if (!_PLATOptionsGiven) return true;
-  return info.entries - RIDE_HEADER == _PLATOptionsLength &&
-         memcmp(bytes + RIDE_HEADER, _PLATOptions, _PLATOptionsLength) == 0;
+  return info.entries - info.options == _PLATOptionsLength &&
+         memcmp(bytes + info.options, _PLATOptions, _PLATOptionsLength) == 0;
 }
 
 void PLATRideArm(void) {
@@ -146,7 +182,7 @@ void PLATRideStart(int highScore) {
     return;
   }
   // The header's numbers are filled in at the end.
-  const size_t entries = RIDEStart(_PLATRide, _PLATOptions, _PLATOptionsLength);
+  const size_t entries = RIDEStart(_PLATRide, _PLATForestNow()->position, _PLATOptions, _PLATOptionsLength);
   memcpy(_PLATRide + entries, _PLATArmed, _PLATArmedLength);
   _PLATRideLength = entries + _PLATArmedLength;
   _PLATLastTick = 0;

@@ -90,8 +90,11 @@ int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit, REPLAYTICKET ticket) {
     return submit(board, name, _REPLAYBytes, static_cast<size_t>(length));
   }
 
+  // A world the game would not have drawn is refused before it is played.
   RIDEINFO info;
-  if (!PLATReplay(_REPLAYBytes, static_cast<size_t>(length), !headless, &info, error, sizeof error))
+  if (!RIDECheck(_REPLAYBytes, static_cast<size_t>(length), &info, error, sizeof error) ||
+      !RIDECheckForest(_REPLAYBytes, &info, nullptr, error, sizeof error) ||
+      !PLATReplay(_REPLAYBytes, static_cast<size_t>(length), !headless, &info, error, sizeof error))
     return _REPLAYFail(ride, error);
   for (int i = 0; i < info.argc; i++) {
     if (strcmp(info.argv[i], "-h") == 0 || strcmp(info.argv[i], "--help") == 0)

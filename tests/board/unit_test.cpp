@@ -149,7 +149,7 @@ TEST(BoardPlayMillis, Table) {
   for (const Case &c : cases) {
     std::vector<uint8_t> ride(RIDE_HEADER + c.entries.size());
     const uint8_t noOptions[1] = {};
-    const size_t at = RIDEStart(ride.data(), noOptions, 0);
+    const size_t at = RIDEStart(ride.data(), 0, noOptions, 0);
     std::copy(c.entries.begin(), c.entries.end(), ride.begin() + at);
     RIDESeal(ride.data(), ride.size(), 0, 0);
     RIDEINFO info;
