@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 
 #include "bride.h"
 #include "bstore.h"
@@ -182,21 +183,32 @@ class BoardTicketService : public testing::TestWithParam<Database> {
     if (GetParam() == Database::kPostgres && PostgresUrl().empty())
       GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
     database_ = std::make_unique<TestDatabase>(GetParam());
-    // A slack shorter than the regression ride's play, so that half speed shows.
+    // A slack shorter than the regression ride's play in any forest (the
+    // forest decides when its crashes end it), so that half speed shows.
     board_ = std::make_unique<Board>(database_->url(), std::map<std::string, std::string>{
                                                            {"THORNWHIRL_BOARD_RATE", "0"},
-                                                           {"THORNWHIRL_BOARD_TICKET_SLACK", "10"}});
+                                                           {"THORNWHIRL_BOARD_TICKET_SLACK", "5"}});
   }
   // A ticket's place.
   std::string Ticket() {
     const Answer ticket = Post(*board_, "/api/tickets");
     EXPECT_EQ(ticket.status, 201) << ticket.body.dump();
-    EXPECT_EQ(ticket.body["window"], 10);
+    EXPECT_EQ(ticket.body["window"], 5);
     return ticket.body.value("forest", "");
   }
-  // The ticket issued this long before now, as if the ride that comes next
-  // had taken that long on the wall clock.
-  void IssuedAgo(const std::string &forest, long long millis) {
+  // The ride's play, from its first clock reading to its last.
+  static long long Play(const std::string &ride) {
+    const auto *bytes = reinterpret_cast<const uint8_t *>(ride.data());
+    RIDEINFO info;
+    char error[128];
+    if (!RIDECheck(bytes, ride.size(), &info, error, sizeof error)) throw std::runtime_error(error);
+    return static_cast<long long>(BRIDEPlayMillis(bytes, info));
+  }
+  // The ticket issued wall times the ride's play and a second before now,
+  // as if the game had taken that long on the wall clock and a second to
+  // send: 1 for a game at its own pace, 2 for one played at half speed.
+  void IssuedAgo(const std::string &forest, const std::string &ride, double wall = 1.0) {
+    const long long millis = static_cast<long long>(Play(ride) * wall) + 1000;
     DatabaseSql(GetParam(), database_->url(),
                 "UPDATE tickets SET issued = issued - " + std::to_string(millis) + " WHERE forest = " + forest);
   }
@@ -208,8 +220,9 @@ class BoardTicketService : public testing::TestWithParam<Database> {
   }
   // The names on a table, sorted.
   std::vector<std::string> Names(const std::string &table) {
+    const Answer board = Get(*board_, "/api/board?" + table);
     std::vector<std::string> names;
-    for (const json &ride : Get(*board_, "/api/board?" + table).body["rides"]) names.push_back(ride["name"]);
+    for (const json &ride : board.body["rides"]) names.push_back(ride["name"]);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -236,13 +249,8 @@ TEST_P(BoardTicketService, ARideFromATicketIsRankedOnlyInItsTime) {
   for (const Case &c : cases) {
     const std::string forest = Ticket();
     const std::string ride = RideAt("day-default", forest);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(ride.data());
-    RIDEINFO info;
-    char error[128];
-    ASSERT_EQ(RIDECheck(bytes, ride.size(), &info, error, sizeof error), 1) << error;
-    const long long play = static_cast<long long>(BRIDEPlayMillis(bytes, info));
-    ASSERT_GT(play, 10000 + 2000) << "a ride longer than the slack, so that half speed shows";
-    IssuedAgo(forest, static_cast<long long>(play * c.wall) + 1000);
+    ASSERT_GT(Play(ride), 5000 + 1000) << "a ride longer than the slack, so that half speed shows";
+    IssuedAgo(forest, ride, c.wall);
     const json verdict = Listed(ride, c.name);
     ASSERT_EQ(verdict["status"], "verified") << c.name << ": " << verdict.dump();
     EXPECT_EQ(verdict["forest"], forest) << c.name;
@@ -256,8 +264,8 @@ TEST_P(BoardTicketService, ARideFromATicketIsRankedOnlyInItsTime) {
 
 TEST_P(BoardTicketService, ATicketUsedTwiceIsRefused) {
   const std::string forest = Ticket();
-  IssuedAgo(forest, 10000);
   const std::string first = RideAt("quit-early", forest), second = RideAt("day-default", forest);
+  IssuedAgo(forest, first);
   const json verdict = Listed(first, "first");
   EXPECT_EQ(verdict["table"], "ranked") << verdict.dump();
   const Answer again = Submit(*board_, second, "second");
@@ -294,9 +302,9 @@ TEST_P(BoardTicketService, ADaysTableHoldsOnlyThatDaysRides) {
   const json today = Listed(RideAt("quit-early", forest), "today");
   EXPECT_EQ(today["table"], date) << today.dump();
   EXPECT_EQ(today["forest"], forest);
-  const std::string ticket = Ticket();
-  IssuedAgo(ticket, 10000);
-  EXPECT_EQ(Listed(RideAt("quit-early", ticket), "ticket")["table"], "ranked");
+  const std::string ticket = Ticket(), ticketRide = RideAt("quit-early", ticket);
+  IssuedAgo(ticket, ticketRide);
+  EXPECT_EQ(Listed(ticketRide, "ticket")["table"], "ranked");
   const json stale = Listed(RideAt("quit-early", std::to_string(BTICKETDay(secret, yesterday))), "yesterday's");
   EXPECT_EQ(stale["table"], "unranked") << stale.dump();
   Listed(RideBytes("quit-early"), "no ticket");
