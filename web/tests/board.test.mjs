@@ -54,7 +54,8 @@ test('the page served by a board offers the board', { skip }, async () => {
   assert.equal(await page.$eval('#board-submit', (e) => e.hidden), true, 'nothing to submit before a game');
 });
 
-test('a game submitted to the board is listed with its rank', { skip }, async () => {
+// A short game from the title, left with Escape; gives its recorded score.
+async function playAGame() {
   // Keys held until the page sees what they do: on a busy machine a short
   // tap can fall between two of the game's looks at the keys.
   await page.keyboard.down('Space');
@@ -67,7 +68,11 @@ test('a game submitted to the board is listed with its rank', { skip }, async ()
   await page.keyboard.down('Escape');
   await page.waitForFunction(() => !document.getElementById('board-submit').hidden, { timeout: 30000 });
   await page.keyboard.up('Escape');
-  played = Number(await page.$eval('#ride', (e) => e.dataset.score));
+  return Number(await page.$eval('#ride', (e) => e.dataset.score));
+}
+
+test('a game submitted to the board is listed with its rank', { skip }, async () => {
+  played = await playAGame();
   assert.ok(played > 0, `the bike went some way: ${played} points`);
   assert.equal(await text('#board-send'), 'Submit to the board');
 
@@ -118,17 +123,7 @@ test('Today\u2019s forest starts the game at the day\u2019s place; its ride goes
   assert.equal(await page.$eval('#board-forest', (e) => e.dataset.forest), day.forest);
   assert.equal(await text('#board-today'), 'A ranked game');
   await sleep(1000);
-  await page.keyboard.down('Space');
-  await page.waitForFunction(() => document.getElementById('ride').classList.contains('playing'),
-                             { timeout: 30000 });
-  await page.keyboard.up('Space');
-  await page.keyboard.down('ArrowUp');
-  await sleep(1500);
-  await page.keyboard.up('ArrowUp');
-  await page.keyboard.down('Escape');
-  await page.waitForFunction(() => !document.getElementById('board-submit').hidden, { timeout: 30000 });
-  await page.keyboard.up('Escape');
-  const score = Number(await page.$eval('#ride', (e) => e.dataset.score));
+  const score = await playAGame();
   await page.waitForFunction((name) => document.getElementById('board-name').value === name, {}, NAME);
   await page.click('#board-send');
   await page.waitForFunction(() => /^On|^Among|^Not listed|did not take/.test(
