@@ -40,19 +40,19 @@ enum FORESTSTREAM { FOREST_GAME = 0, FOREST_OLD_PAGE = 1 };
 
 // An index of both streams' first FOREST_FIND_LIMIT draws, for a process that
 // finds many (the board): a draw every FOREST_INDEX_STEP positions, sorted by
-// value. Building it takes a few hundred milliseconds; FORESTIndexBytes says
-// what it holds (about 20 MB).
+// value. Building it takes about a quarter of a second; FORESTIndexBytes
+// says what it holds (20 MB). Kept for the process's life.
 enum { FOREST_INDEX_STEP = 8 };
 struct FORESTINDEX;
 FORESTINDEX *FORESTIndexNew(void);
-void FORESTIndexFree(FORESTINDEX *index);
 size_t FORESTIndexBytes(const FORESTINDEX *index);
 
 // Finds a position below FOREST_FIND_LIMIT from which one of the streams
-// gives exactly count draws (values 0 to 2^31 - 1). Uses the index when one
-// is given and the draws are at least FOREST_INDEX_STEP; otherwise walks both
-// streams' first FOREST_FIND_LIMIT draws. Returns 1 and the stream and
-// position (any, when there are no draws), else 0.
+// gives exactly count draws (values 0 to 2^31 - 1). With an index, one of the
+// first FOREST_INDEX_STEP draws falls on an indexed place; fewer draws not
+// found there, or no index, walk both streams' first FOREST_FIND_LIMIT draws
+// (a few tenths of a second). Returns 1 and the stream and position (0 when
+// there are no draws), else 0.
 int FORESTFind(const FORESTINDEX *index, const uint32_t *draws, size_t count, int *stream, uint64_t *position);
 
 // Whether the game's stream gives exactly these count draws from position.

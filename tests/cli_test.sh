@@ -31,6 +31,11 @@ expect "--help" 0 help.out nothing -- --help
 expect "-h after options" 0 help.out nothing -- --speed 50 --accel 7 -h
 expect "--help with a bad mode" 0 help.out nothing -- --xscreen -5 --help
 
+# THORNWHIRL_FOREST: a place in the stream of draws, or a refusal before anything starts.
+printf 'Thornwhirl 3D: THORNWHIRL_FOREST=12x is no draw number from 0 to 2^63 - 1\n' >forest.err
+THORNWHIRL_FOREST=12x expect "THORNWHIRL_FOREST not a number" 1 nothing forest.err --
+THORNWHIRL_FOREST=9223372036854775807 expect "--help at the last place" 0 help.out nothing -- --help
+
 # Start-up lines, then the sound start-up's failure on standard output.
 for case in "4 43" "2 14" "3 28" "5 57" "6 71" "7 79" "20 79"; do
   set -- $case

@@ -10,6 +10,7 @@
 
 #include "bride.h"
 #include "bticket.h"
+#include "forest.h"
 #include "ride.h"
 
 using nlohmann::json;
@@ -117,6 +118,13 @@ static void _BROUTESTickets(httplib::Server &server, BSTORE *store, const BSETTI
   });
 }
 
+// Where version-1 rides' draws begin, looked up in one index (forest.h: about
+// 20 MB), built when the first such ride comes.
+static const FORESTINDEX *_BROUTESForestIndex() {
+  static const FORESTINDEX *index = FORESTIndexNew();
+  return index;
+}
+
 static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate,
                            const std::string &secret) {
   server.Post("/api/rides", [=](const httplib::Request &req, httplib::Response &res) {
@@ -137,6 +145,9 @@ static void _BROUTESRoutes(httplib::Server &server, BSTORE *store, const BSETTIN
     char error[256];
     if (!RIDECheck(bytes, req.body.size(), &info, error, sizeof error))
       return _BROUTESRefuse(res, 400, std::string("not a ride the game can play: ") + error);
+    // The world before the presses: cheap, so checked here rather than queued.
+    if (!RIDECheckForest(bytes, &info, info.version == 1 ? _BROUTESForestIndex() : nullptr, error, sizeof error))
+      return _BROUTESRefuse(res, 422, error);
     BSTORENEW ride;
     ride.playMillis = static_cast<long long>(BRIDEPlayMillis(bytes, info));
     if (ride.playMillis > settings.maxPlayMinutes * 60000LL)

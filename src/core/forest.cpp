@@ -167,8 +167,6 @@ FORESTINDEX *FORESTIndexNew(void) {
   return index;
 }
 
-void FORESTIndexFree(FORESTINDEX *index) { delete index; }
-
 size_t FORESTIndexBytes(const FORESTINDEX *index) {
   return sizeof *index + (index->sorted[0].capacity() + index->sorted[1].capacity()) * sizeof(uint64_t);
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forest.h"
 #include "internal.h"
 #include "platform.h"
 
@@ -87,6 +88,14 @@ static void _PLATPushButton(int button, bool pressed) {
   SDL_Event event;
   _PLATButtonEvent(&event, button, pressed);
   SDL_PushEvent(&event);
+}
+
+// Draw number high * 2^32 + low of the game's stream: the page's tests hold
+// it to the desktop's.
+extern "C" EMSCRIPTEN_KEEPALIVE int PLATWebForestDraw(Uint32 low, Uint32 high) {
+  FOREST forest;
+  FORESTAt(&forest, static_cast<uint64_t>(high) << 32 | low);
+  return FORESTNext(&forest);
 }
 
 // Called by the page: a console button (0 to 18, as on the console's

@@ -177,32 +177,6 @@ std::vector<std::string> RideNames() {
   return names;
 }
 
-std::string RideAt(const std::string &name, const std::string &forest) {
-  char folder[] = "/tmp/thornwhirl-ride-at-XXXXXX";
-  if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
-  const std::string program = THORNWHIRL_RIDE_RECORD;
-  const pid_t child = fork();
-  if (child == 0) {
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    setenv("THORNWHIRL_FOREST", forest.c_str(), 1);
-    setenv("HOME", folder, 1);
-    // The recorder loads the game's data/ beside it.
-    if (chdir(std::filesystem::path(program).parent_path().c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), folder, name.c_str(), static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status;
-  waitpid(child, &status, 0);
-  std::ifstream file(std::string(folder) + "/" + name + ".twr", std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  std::filesystem::remove_all(folder);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.str().empty())
-    throw std::runtime_error("ride_record made no ride " + name + " at " + forest);
-  return bytes.str();
-}
-
 std::string WithScore(std::string ride, int score) {
   auto *bytes = reinterpret_cast<uint8_t *>(ride.data());
   const uint64_t picture = RIDEGet32(bytes + 20) | static_cast<uint64_t>(RIDEGet32(bytes + 24)) << 32;
@@ -245,6 +219,32 @@ nlohmann::json Verdict(const Board &board, long long id, int seconds) {
     if (std::chrono::steady_clock::now() > deadline) return answer.body;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+std::string RecordedRide(const std::string &how, const std::string &name, const std::string &forest) {
+  char folder[] = "/tmp/thornwhirl-record-test-XXXXXX";
+  if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
+  const std::string program = THORNWHIRL_RIDE_RECORD;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    if (!forest.empty()) setenv("THORNWHIRL_FOREST", forest.c_str(), 1);
+    if (chdir(std::filesystem::path(program).parent_path().c_str()) != 0) _exit(127);
+    if (how.empty())
+      execl(program.c_str(), program.c_str(), folder, name.c_str(), static_cast<char *>(nullptr));
+    else
+      execl(program.c_str(), program.c_str(), how.c_str(), folder, name.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status;
+  waitpid(child, &status, 0);
+  std::ostringstream bytes;
+  bytes << std::ifstream(std::string(folder) + "/" + name + ".twr", std::ios::binary).rdbuf();
+  std::filesystem::remove_all(folder);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.str().empty())
+    throw std::runtime_error("ride_record " + how + " " + name + " made no ride (forest " + forest + ")");
+  return bytes.str();
 }
 
 std::pair<int, std::string> ReplayDirectly(const std::string &ride) {

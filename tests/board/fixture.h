@@ -58,9 +58,12 @@ class Board {
 std::string RideBytes(const std::string &name);
 std::vector<std::string> RideNames();
 
-// A regression ride made again by the game (ride_record) with its stream
-// starting at forest (THORNWHIRL_FOREST), as from a ticket.
-std::string RideAt(const std::string &name, const std::string &forest);
+// A regression ride's presses recorded afresh by ride_record with how:
+// "--edge" (a world of a cheater's choosing), "--old-page" (version 1, as
+// the page recorded before the game had a stream of its own) or "" (as the
+// game records); with the stream starting at forest (THORNWHIRL_FOREST,
+// as from a ticket) unless that is "".
+std::string RecordedRide(const std::string &how, const std::string &name, const std::string &forest = "");
 
 // A ride's header score, changed and sealed again so that only a replay can tell.
 std::string WithScore(std::string ride, int score);

@@ -96,27 +96,12 @@ TEST_P(BoardService, ForgedRidesAreRefusedWithTheReplaysReason) {
     const uint8_t tag = real[at];
     at += tag < RIDE_TICK_LONG || tag == RIDE_POLL_END ? 1 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 5;
   }
-  // One value rand() gave, changed. Many draws decide nothing that shows
-  // (a remainder that stays the same): such a ride still follows from its
-  // inputs and may be listed. The forgery is the first draw that matters.
-  std::string drawn;
-  for (size_t at : starts) {
-    if (static_cast<uint8_t>(real[at]) != RIDE_RANDOM) continue;
-    std::string changed = real;
-    changed[at + 1] = static_cast<char>(changed[at + 1] ^ 0x55);
-    changed = WithScore(changed, HeaderScore(real));
-    if (ReplayDirectly(changed).first == 1) {
-      drawn = changed;
-      break;
-    }
-  }
-  ASSERT_FALSE(drawn.empty()) << "no random draw of the ride changes its end";
+  // (A changed draw is refused before any replay: OnlyTheGamesForestIsTaken.)
   // Cut short: the second half of its entries gone, the header sealed again.
   const std::string cut = real.substr(0, starts[starts.size() / 2]);
 
   const std::vector<std::pair<std::string, std::string>> forgeries = {
       {"score raised", WithScore(real, HeaderScore(real) + 1000)},
-      {"random draw changed", WithScore(drawn, HeaderScore(real))},
       {"cut short", WithScore(cut, HeaderScore(real))},
   };
   auto board = Start();
@@ -132,6 +117,46 @@ TEST_P(BoardService, ForgedRidesAreRefusedWithTheReplaysReason) {
     EXPECT_FALSE(verdict.contains("rank")) << what;
   }
   EXPECT_TRUE(Get(*board, "/api/board?table=unranked").body["rides"].empty());
+}
+
+// A world the game would not have drawn is refused at once with the replay
+// tool's reason; the game's stream is taken from any place, and version 1
+// rides are taken from the desktop's stream (the regression rides, above) and
+// from the one the page had before the game brought its own.
+TEST_P(BoardService, OnlyTheGamesForestIsTaken) {
+  const std::string fair = RideBytes("day-default");
+  const std::string edge = RecordedRide("--edge", "day-default");
+  // The chosen world is worth it: the same presses score far more there.
+  EXPECT_GT(HeaderScore(edge), 10 * HeaderScore(fair));
+  std::string firstDraw = RideBytes("quit-early");
+  RIDEINFO info;
+  char error[128];
+  ASSERT_EQ(RIDECheck(reinterpret_cast<const uint8_t *>(firstDraw.data()), firstDraw.size(), &info, error, sizeof error), 1);
+  size_t at = info.entries;
+  for (uint8_t tag; (tag = static_cast<uint8_t>(firstDraw[at])) != RIDE_RANDOM;)
+    at += tag < RIDE_TICK_LONG || tag == RIDE_POLL_END ? 1 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 5;
+  firstDraw[at + 1] ^= 0x55;
+  const std::vector<std::pair<std::string, std::string>> chosen = {
+      {"every tree at the edge", edge},
+      {"every tree at the edge, at night", RecordedRide("--edge", "night-crashes")},
+      {"the first draw changed", WithScore(firstDraw, HeaderScore(firstDraw))},
+  };
+  auto board = Start();
+  for (const auto &[what, ride] : chosen) {
+    const Answer answer = Submit(*board, ride, "chooser");
+    EXPECT_EQ(answer.status, 422) << what << ": " << answer.body.dump();
+    EXPECT_EQ(answer.body["error"], "its forest is not the game's") << what;
+    EXPECT_EQ(ReplayDirectly(ride), std::make_pair(1, std::string("its forest is not the game's"))) << what;
+  }
+  const std::string page = RecordedRide("--old-page", "quit-early");
+  ASSERT_EQ(page[6], 1);
+  const Answer answer = Submit(*board, page, "page");
+  ASSERT_EQ(answer.status, 202) << answer.body.dump();
+  EXPECT_EQ(Verdict(*board, answer.body["id"].get<long long>())["status"], "verified");
+  // Made before tickets: listed among the unranked rides.
+  const json rides = Get(*board, "/api/board?table=unranked").body["rides"];
+  ASSERT_EQ(rides.size(), 1u) << rides.dump();
+  EXPECT_EQ(rides[0]["name"], "page");
 }
 
 TEST_P(BoardService, ARideSentTwiceIsListedOnce) {

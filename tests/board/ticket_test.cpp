@@ -248,7 +248,7 @@ TEST_P(BoardTicketService, ARideFromATicketIsRankedOnlyInItsTime) {
   };
   for (const Case &c : cases) {
     const std::string forest = Ticket();
-    const std::string ride = RideAt("day-default", forest);
+    const std::string ride = RecordedRide("", "day-default", forest);
     ASSERT_GT(Play(ride), 5000 + 1000) << "a ride longer than the slack, so that half speed shows";
     IssuedAgo(forest, ride, c.wall);
     const json verdict = Listed(ride, c.name);
@@ -264,7 +264,7 @@ TEST_P(BoardTicketService, ARideFromATicketIsRankedOnlyInItsTime) {
 
 TEST_P(BoardTicketService, ATicketUsedTwiceIsRefused) {
   const std::string forest = Ticket();
-  const std::string first = RideAt("quit-early", forest), second = RideAt("day-default", forest);
+  const std::string first = RecordedRide("", "quit-early", forest), second = RecordedRide("", "day-default", forest);
   IssuedAgo(forest, first);
   const json verdict = Listed(first, "first");
   EXPECT_EQ(verdict["table"], "ranked") << verdict.dump();
@@ -278,7 +278,7 @@ TEST_P(BoardTicketService, ATicketUsedTwiceIsRefused) {
 }
 
 TEST_P(BoardTicketService, APlaceTheBoardNeverGaveIsUnranked) {
-  const json verdict = Listed(RideAt("quit-early", std::to_string((1ULL << 40) + 12345)), "guessed");
+  const json verdict = Listed(RecordedRide("", "quit-early", std::to_string((1ULL << 40) + 12345)), "guessed");
   ASSERT_EQ(verdict["status"], "verified") << verdict.dump();
   EXPECT_EQ(verdict["table"], "unranked");
   EXPECT_EQ(verdict["unranked"], "its ticket is not this board's");
@@ -299,13 +299,13 @@ TEST_P(BoardTicketService, ADaysTableHoldsOnlyThatDaysRides) {
   const std::string yesterday = BTICKETDate(BSTORENow() - kDay);
   ASSERT_EQ(std::to_string(BTICKETDay(secret, date)), forest);
 
-  const json today = Listed(RideAt("quit-early", forest), "today");
+  const json today = Listed(RecordedRide("", "quit-early", forest), "today");
   EXPECT_EQ(today["table"], date) << today.dump();
   EXPECT_EQ(today["forest"], forest);
-  const std::string ticket = Ticket(), ticketRide = RideAt("quit-early", ticket);
+  const std::string ticket = Ticket(), ticketRide = RecordedRide("", "quit-early", ticket);
   IssuedAgo(ticket, ticketRide);
   EXPECT_EQ(Listed(ticketRide, "ticket")["table"], "ranked");
-  const json stale = Listed(RideAt("quit-early", std::to_string(BTICKETDay(secret, yesterday))), "yesterday's");
+  const json stale = Listed(RecordedRide("", "quit-early", std::to_string(BTICKETDay(secret, yesterday))), "yesterday's");
   EXPECT_EQ(stale["table"], "unranked") << stale.dump();
   Listed(RideBytes("quit-early"), "no ticket");
 

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateRawSync } from 'node:zlib';
+import { deflateRawSync, inflateRawSync } from 'node:zlib';
 import { PHONE, SKY, W, browser, newPage, page, screen, sleep, source, tap, touchTap, useBrowser,
          waitForTitle } from './fixture.mjs';
 
@@ -92,6 +92,20 @@ test('Copy link puts an address carrying the ride on the clipboard and beside th
   assert.ok(shared.startsWith(browser.url + '#ride='), shared);
   assert.match(shared.slice(shared.indexOf('#ride=') + 6), /^[A-Za-z0-9_-]+$/, 'base64url, no padding');
   console.log(`A ${played.score}-point ride of about 3 s: a link of ${shared.length} characters`);
+});
+
+test('the page\'s first game draws what the desktop\'s first game draws, from draw 0', async () => {
+  const ride = inflateRawSync(Buffer.from(shared.slice(shared.indexOf('#ride=') + 6), 'base64url'));
+  assert.equal(ride.readUInt16LE(6), 2, 'a ride of version 2');
+  assert.equal(ride.readBigUInt64LE(28), 0n, 'the page\'s first game begins at the stream\'s start');
+  const draws = [];
+  for (let at = 38 + ride.readUInt16LE(36); at < ride.length;) {
+    const tag = ride[at];
+    if (tag === 0x84) draws.push(ride.readUInt32LE(at + 1));
+    at += tag === 0x80 || tag === 0x84 ? 5 : tag === 0x82 || tag === 0x83 ? 2 : 1;
+  }
+  // glibc's rand() unseeded, as the desktop, the handhelds and ARM draw.
+  assert.deepEqual(draws.slice(0, 4), [1804289383, 846930886, 1681692777, 1714636915]);
 });
 
 test('Watch this ride plays it again on the canvas to the same score and last picture', async () => {
@@ -192,8 +206,8 @@ test('a damaged or foreign link says so, and the game starts as usual', async ()
     { name: 'cut short', url: link.slice(0, link.length - 20), says: /does not hold a ride that can be read/ },
     { name: 'not a ride', url: linkTo(Buffer.from('Hello, world: no ride in here')), says: /cannot be played: not a ride\./ },
     { name: 'one byte changed', url: linkTo(flipped), says: /cannot be played: damaged: checksum does not match\./ },
-    { name: 'another version', url: linkTo(reseal(Buffer.concat([ride.subarray(0, 6), Buffer.from([2, 0]), ride.subarray(8)]))),
-      says: /cannot be played: a ride of version 2; this game reads version 1\./ },
+    { name: 'another version', url: linkTo(reseal(Buffer.concat([ride.subarray(0, 6), Buffer.from([3, 0]), ride.subarray(8)]))),
+      says: /cannot be played: a ride of version 3; this game reads versions 1 to 2\./ },
     { name: 'help listing for options', url: linkTo(reseal(Buffer.concat([ride.subarray(0, 28), Buffer.from([7, 0]), Buffer.from('--help\0'), ride.subarray(30)]))),
       says: /cannot be played: damaged: its options ask for the help listing\./ },
   ];

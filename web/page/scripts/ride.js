@@ -51,10 +51,12 @@
     return { score: view.getInt32(16, true), picture: hex(view.getUint32(24, true)) + hex(view.getUint32(20, true)) };
   }
 
-  // The ride's options: zero-ended strings after the header.
+  // The ride's options: zero-ended strings after the header, which version 2
+  // makes 8 bytes longer (the game's place in the stream of draws).
   function options(bytes) {
-    var length = bytes[28] | bytes[29] << 8;
-    var text = new TextDecoder().decode(bytes.subarray(30, 30 + length));
+    var at = (bytes[6] | bytes[7] << 8) === 1 ? 28 : 36;
+    var length = bytes[at] | bytes[at + 1] << 8;
+    var text = new TextDecoder().decode(bytes.subarray(at + 2, at + 2 + length));
     return text ? text.slice(0, -1).split('\0') : [];
   }
 
