@@ -105,6 +105,24 @@ test('the board lists the ride, its name as text, and Watch plays it to its scor
   assert.match(await text('#ride-note'), /as recorded/);
 });
 
+test('the next game on the page starts at a fresh ticket, and is ranked too', { skip }, async () => {
+  const first = await (await fetch(new URL(`api/rides/${await page.$eval('#board-submit', (e) => e.dataset.id)}`,
+                                           url))).json();
+  // Placed at the title once the first game ended (the watching since drew nothing from it).
+  await page.waitForFunction((used) => document.getElementById('board-forest').dataset.forest !== used,
+                             { timeout: 10000 }, first.forest);
+  const next = await page.$eval('#board-forest', (e) => e.dataset.forest);
+  const score = await playAGame();
+  await page.click('#board-send');
+  await page.waitForFunction(() => /^On|^Among|^Not listed|did not take/.test(
+    document.getElementById('board-status').textContent), { timeout: 60000 });
+  assert.match(await text('#board-status'), new RegExp(`^On the board: rank [12] with ${score} points\\.$`));
+  const ride = await (await fetch(new URL(`api/rides/${await page.$eval('#board-submit', (e) => e.dataset.id)}`,
+                                          url))).json();
+  assert.equal(ride.forest, next);
+  assert.equal(ride.table, 'ranked');
+});
+
 test('a later visit has the name kept, once the title is up', { skip }, async () => {
   await page.reload();
   await page.waitForFunction(() => document.getElementById('loading').hidden, { timeout: 60000 });
