@@ -62,7 +62,7 @@ int BSUBMITTicket(const char *url, int today) {
             reason.empty() ? ("status " + std::to_string(asked->status)).c_str() : reason.c_str());
     return 1;
   }
-  if (forest.empty() || forest.size() > 20 || forest.find_first_not_of("0123456789") != std::string::npos) {
+  if (forest.empty() || forest.size() > 19 || forest.find_first_not_of("0123456789") != std::string::npos) {
     fprintf(stderr, "thornwhirl-replay: %s: the answer is not a board's\n", url);
     return 1;
   }
