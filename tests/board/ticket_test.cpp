@@ -319,6 +319,20 @@ TEST_P(BoardTicketService, ADaysTableHoldsOnlyThatDaysRides) {
   EXPECT_EQ(listed.body["date"], date);
 }
 
+// Tickets cost a row each: an address gets as many a minute as it may send
+// rides, counted apart, so that a page renewing its ticket keeps its rides.
+TEST_P(BoardTicketService, TicketsFromOneAddressAreLimited) {
+  Board limited(database_->url(), {{"THORNWHIRL_BOARD_RATE", "3"}, {"THORNWHIRL_BOARD_WORKERS", "0"}});
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Post(limited, "/api/tickets").status, 201) << i;
+  httplib::Client client = limited.Client();
+  const auto refused = client.Post("/api/tickets");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "60");
+  EXPECT_EQ(Submit(limited, RideBytes("quit-early")).status, 202);
+  EXPECT_EQ(DatabaseSql(GetParam(), database_->url(), "SELECT COUNT(*) FROM tickets"), std::vector<std::string>{"3"});
+}
+
 // The desktop's way to a ticket: thornwhirl-replay prints the place alone,
 // for THORNWHIRL_FOREST.
 TEST_P(BoardTicketService, TheReplayProgramPrintsATicketAndTheDaysForest) {
