@@ -176,7 +176,10 @@ TEST_P(BoardTickets, ListingTable) {
 INSTANTIATE_TEST_SUITE_P(Both, BoardTickets, testing::Values(Database::kSqlite, Database::kPostgres),
                          [](const testing::TestParamInfo<Database> &info) { return DatabaseName(info.param); });
 
-// The real board and rides the game made from its tickets.
+// The real board and rides the game made from its tickets. Their places are
+// random, so the rides are those that end in any forest: day-default by its
+// crashes, tuned-one-life by its one (quit-early's single Select can fall on
+// a crash and leave a game that never ends).
 class BoardTicketService : public testing::TestWithParam<Database> {
  protected:
   void SetUp() override {
@@ -264,7 +267,7 @@ TEST_P(BoardTicketService, ARideFromATicketIsRankedOnlyInItsTime) {
 
 TEST_P(BoardTicketService, ATicketUsedTwiceIsRefused) {
   const std::string forest = Ticket();
-  const std::string first = RecordedRide("", "quit-early", forest), second = RecordedRide("", "day-default", forest);
+  const std::string first = RecordedRide("", "day-default", forest), second = RecordedRide("", "tuned-one-life", forest);
   IssuedAgo(forest, first);
   const json verdict = Listed(first, "first");
   EXPECT_EQ(verdict["table"], "ranked") << verdict.dump();
@@ -299,13 +302,13 @@ TEST_P(BoardTicketService, ADaysTableHoldsOnlyThatDaysRides) {
   const std::string yesterday = BTICKETDate(BSTORENow() - kDay);
   ASSERT_EQ(std::to_string(BTICKETDay(secret, date)), forest);
 
-  const json today = Listed(RecordedRide("", "quit-early", forest), "today");
+  const json today = Listed(RecordedRide("", "day-default", forest), "today");
   EXPECT_EQ(today["table"], date) << today.dump();
   EXPECT_EQ(today["forest"], forest);
-  const std::string ticket = Ticket(), ticketRide = RecordedRide("", "quit-early", ticket);
+  const std::string ticket = Ticket(), ticketRide = RecordedRide("", "day-default", ticket);
   IssuedAgo(ticket, ticketRide);
   EXPECT_EQ(Listed(ticketRide, "ticket")["table"], "ranked");
-  const json stale = Listed(RecordedRide("", "quit-early", std::to_string(BTICKETDay(secret, yesterday))), "yesterday's");
+  const json stale = Listed(RecordedRide("", "day-default", std::to_string(BTICKETDay(secret, yesterday))), "yesterday's");
   EXPECT_EQ(stale["table"], "unranked") << stale.dump();
   Listed(RideBytes("quit-early"), "no ticket");
 
