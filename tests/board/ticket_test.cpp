@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -242,12 +241,12 @@ TEST_P(BoardTicketService, ARideFromATicketIsRankedOnlyInItsTime) {
     const char *name;
     double wall;  // the wall clock's time from the ticket, in the ride's play
     const char *table;
-    const char *unranked;  // the start of why not ranked
+    const char *unranked;  // the end of why not ranked
   };
   const std::vector<Case> cases = {
       {"fair", 1.0, "ranked", ""},
-      {"half-speed", 2.0, "unranked", "it arrived "},
-      {"double-speed", 0.5, "unranked", "it arrived "},
+      {"half-speed", 2.0, "unranked", " s after its ticket's window"},
+      {"double-speed", 0.5, "unranked", " s sooner than its play after its ticket"},
   };
   for (const Case &c : cases) {
     const std::string forest = Ticket();
@@ -258,7 +257,7 @@ TEST_P(BoardTicketService, ARideFromATicketIsRankedOnlyInItsTime) {
     ASSERT_EQ(verdict["status"], "verified") << c.name << ": " << verdict.dump();
     EXPECT_EQ(verdict["forest"], forest) << c.name;
     EXPECT_EQ(verdict["table"], c.table) << c.name;
-    EXPECT_EQ(verdict.value("unranked", "").substr(0, strlen(c.unranked)), c.unranked) << verdict.dump();
+    EXPECT_TRUE(verdict.value("unranked", "").ends_with(c.unranked)) << verdict.dump();
   }
   EXPECT_EQ(Names("table=ranked"), std::vector<std::string>{"fair"});
   EXPECT_EQ(Names("table=unranked"), (std::vector<std::string>{"double-speed", "half-speed"}));
