@@ -25,6 +25,7 @@ if(THORNWHIRL_BOARD)
     src/board/broutes.cpp
     src/board/bride.cpp
     src/board/bstore.cpp
+    src/board/bticket.cpp
     src/board/bsql.cpp
     src/board/bsqlite.cpp
     src/board/bpg.cpp

@@ -6,14 +6,15 @@
 # thornwhirl.data; web/page/ is our own page around the canvas.
 set_target_properties(thornwhirl PROPERTIES SUFFIX .js)
 # The page's rides (web/page/scripts/ride.js) start the game themselves, with a
-# ride's options, and hand rides over in memory from malloc. No wait of
+# ride's options, and hand rides over in memory from malloc; its board
+# (board.js) holds the start back until THORNWHIRL_FOREST holds a ticket. No wait of
 # ours is reached through a function pointer, so only the functions that
 # call one directly are made able to pause: the painters (which reach
 # operator new and printf, both of which call through pointers) stay small
 # and quick to compile on a first visit.
 target_link_options(thornwhirl PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT -sENVIRONMENT=web
   --preload-file ${CMAKE_SOURCE_DIR}/data@data
-  -sEXPORTED_FUNCTIONS=_main,_malloc -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
+  -sEXPORTED_FUNCTIONS=_main,_malloc -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString,ENV,addRunDependency,removeRunDependency)
 # The page's scripts, and its styles, are served as one file each
 # (cmake/webbundle.cmake), in this order: page.js sets up the Module the
 # others add their hooks to.

@@ -80,7 +80,8 @@ if(THORNWHIRL_TESTS)
     # board-test starts (THORNWHIRL_BOARD_TEST_POSTGRESQL; those tests are
     # skipped without it). They share that one database: one at a time.
     add_executable(thornwhirl_board_tests tests/main.cpp tests/board/fixture.cpp tests/board/unit_test.cpp
-      tests/board/schema_test.cpp tests/board/service_test.cpp tests/board/hostile_test.cpp tests/board/http_test.cpp)
+      tests/board/schema_test.cpp tests/board/service_test.cpp tests/board/hostile_test.cpp tests/board/http_test.cpp
+      tests/board/ticket_test.cpp)
     target_include_directories(thornwhirl_board_tests PRIVATE tests/board)
     target_link_libraries(thornwhirl_board_tests PRIVATE thornwhirl_board GTest::gtest)
     target_compile_definitions(thornwhirl_board_tests PRIVATE
@@ -97,9 +98,9 @@ if(THORNWHIRL_TESTS)
       list(APPEND board_environment "THORNWHIRL_BOARD_REPLAY_MEMORY=0")
     endif()
     foreach(part
-        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:BoardRate.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*"
-        "SQLite:Both/BoardService.*/SQLite"
-        "PostgreSQL:Both/BoardService.*/PostgreSQL"
+        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:BoardRate.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*:BoardTicket*.*:Both/BoardTickets.*"
+        "SQLite:Both/BoardService.*/SQLite:Both/BoardTicketService.*/SQLite"
+        "PostgreSQL:Both/BoardService.*/PostgreSQL:Both/BoardTicketService.*/PostgreSQL"
         "Hostile:BoardHostile.*"
         "Http:BoardHttp.*:BoardSettings.*")
       string(REPLACE ":" ";" fields "${part}")

@@ -14,6 +14,7 @@ struct BSETTINGS {
   int workers = 1;                       // verifying threads in this process
   int ratePerMinute = 10;                // rides a minute from one client (brate.h); 0 for no limit
   int maxPlayMinutes = 60;               // longest ride taken
+  int ticketSlackSeconds = 60;           // a ranked ride's window after its ticket and play
   int timeoutSeconds = 10;               // for a whole request (line, headers, body), and idle
   int threads = 4;                       // threads serving connections (each many at once)
   int connections = 1000;                // connections open at once

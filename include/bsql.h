@@ -19,12 +19,23 @@ struct BSQLDIALECT {
 // The schema's own record: the numbers of the migrations run.
 extern const char BSQL_VERSION_TABLE[];
 extern const char BSQL_VERSION[];
-// A ride and its rank on its options' board (0 unless verified).
+// A ride and its rank on its options' board (0 unless verified), then its
+// position, table and note.
 extern const char BSQL_FIND[];
 // A verified ride's bytes.
 extern const char BSQL_BYTES[];
-// A board: options, limit.
+// A board: options, table, limit.
 extern const char BSQL_BOARD[];
+// Tickets: one issued (position, issued, address); those never used
+// forgotten (issued before); one used (sha256, now, position) unless taken;
+// one read (position).
+extern const char BSQL_ADD_TICKET[];
+extern const char BSQL_FORGET_TICKETS[];
+extern const char BSQL_USE_TICKET[];
+extern const char BSQL_TICKET[];
+// A secret kept unless there is one (name, value); one read (name).
+extern const char BSQL_ADD_SECRET[];
+extern const char BSQL_SECRET[];
 // A verdict on a ride still queued: status, score, reason, finished, id.
 extern const char BSQL_FINISH[];
 

@@ -22,6 +22,9 @@ struct BSTORENEW {
   std::string bytes;
   long long playMillis = 0;
   long long submitted = 0;  // milliseconds since 1970
+  long long forest = -1;     // where its game began in the stream; -1 when the ride does not say
+  std::string listing = "unranked";  // its table once verified: "ranked", "unranked" or a day's date
+  std::string note = "played without a ticket";  // why it is not ranked
 };
 
 // A ride as the board shows it.
@@ -35,7 +38,13 @@ struct BSTORERIDE {
   long long submitted = 0;
   long long playMillis = 0;
   int rank = 0;  // on its options' board; 0 when not listed
+  long long forest = -1;
+  std::string listing;
+  std::string note;
 };
+
+// What a ticket's position finds (BSTORE::UseTicket).
+enum { BSTORE_TICKET_UNKNOWN, BSTORE_TICKET_THIS, BSTORE_TICKET_TAKEN };
 
 // A ride taken from the queue by a worker.
 struct BSTOREWORK {
@@ -55,15 +64,28 @@ class BSTORE {
   virtual int Find(long long id, BSTORERIDE *ride) = 0;
   // The bytes of a verified ride; 0 when there is no such ride.
   virtual int Bytes(long long id, std::string *bytes) = 0;
-  // Verified rides of one option set, best first; among equal scores the
-  // earlier submission first.
-  virtual std::vector<BSTORERIDE> Board(const std::string &options, int limit) = 0;
+  // Verified rides of one option set on one table (BSTORENEW::listing),
+  // best first; among equal scores the earlier submission first.
+  virtual std::vector<BSTORERIDE> Board(const std::string &options, const std::string &listing, int limit) = 0;
   // Takes the oldest queued ride whose lease is absent or over at now, and
   // leases it until now + leaseMillis; 0 when the queue has none.
   virtual int Claim(long long now, long long leaseMillis, BSTOREWORK *work) = 0;
   // Ends a ride's verification: listed with the replay's score, or rejected
   // with the replay's reason. A ride no longer queued is left as it is.
   virtual void Finish(long long id, bool verified, int score, const std::string &reason, long long now) = 0;
+
+  // Keeps a ticket issued at a position, and forgets those never used that
+  // were issued before forgetBefore.
+  virtual void AddTicket(long long position, long long issued, const std::string &address, long long forgetBefore) = 0;
+  // Gives the ticket at position to the ride with these bytes, at now,
+  // unless another ride has it: BSTORE_TICKET_THIS with when it was issued
+  // and when this ride first took it, BSTORE_TICKET_TAKEN, or
+  // BSTORE_TICKET_UNKNOWN when the board never issued it.
+  virtual int UseTicket(long long position, const std::string &sha256, long long now, long long *issued,
+                        long long *used) = 0;
+  // The board's secret of this name, stored as fresh the first time it is
+  // asked for; every board on the database gets the same one.
+  virtual std::string Secret(const std::string &name, const std::string &fresh) = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is

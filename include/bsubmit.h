@@ -9,3 +9,7 @@
 // for the verdict and prints the rank or the reason: status 0 when listed, 1
 // otherwise.
 int BSUBMITRide(const char *url, const char *name, const unsigned char *bytes, size_t length);
+
+// Asks the board at url for a ticket (today: the day's forest) and prints
+// its position alone: status 0, else 1 and why on standard error.
+int BSUBMITTicket(const char *url, int today);

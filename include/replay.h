@@ -9,6 +9,12 @@
 // own (BSUBMITRide) to REPLAYRun.
 typedef int (*REPLAYSUBMIT)(const char *url, const char *name, const unsigned char *bytes, size_t length);
 
+// Asks the board at url for a fresh ticket (today: the day's forest) and
+// prints its position alone, for THORNWHIRL_FOREST: status 0, else 1 and why
+// on standard error. The desktop replay program of a build with the board
+// hands its own (BSUBMITTicket) to REPLAYRun.
+typedef int (*REPLAYTICKET)(const char *url, int today);
+
 // thornwhirl-replay [--headless] [ride]: plays the ride (by default the newest
 // in the rides folder) in a window at its recorded speed, or with --headless
 // without one as fast as it goes, then prints "score N" and "picture H" (the
@@ -19,5 +25,7 @@ typedef int (*REPLAYSUBMIT)(const char *url, const char *name, const unsigned ch
 // device says so and plays silently. Error lines name the ride file.
 // thornwhirl-replay --submit URL [--name NAME] [ride] sends the ride to a
 // board instead, through submit; where the build has no board, submit is null
-// and --submit says it is not available.
-int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit);
+// and --submit says it is not available. thornwhirl-replay --ticket URL (or
+// --today URL) asks the board through ticket for where a ranked game (or
+// the day's) starts.
+int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit, REPLAYTICKET ticket = nullptr);

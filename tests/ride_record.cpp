@@ -4,6 +4,8 @@
 //
 //   ride_record <folder>          writes every ride into the folder
 //   ride_record <folder> <name>   only that one
+//   THORNWHIRL_FOREST=N ride_record ...   the same presses with the stream
+//                                 starting at draw N, as the game starts there
 //   ride_record --edge ...        the same presses in a world of a cheater's
 //                                 choosing: every draw with its low 18 bits
 //                                 set, each tree at the field's far edge
@@ -125,7 +127,8 @@ int Record(const Ride &ride, const std::string &folder) {
   }
   IOInitialise();
   PLATRideReset();
-  PLATForestAt(0);  // as a freshly started game draws
+  PLATForestAt(0);  // as a freshly started game draws...
+  if (!PLATForestFromEnvironment()) return 1;  // ...or one given a place, as from a board's ticket
   for (const Hold &hold : ride.holds) {
     harness::Button(hold.from, hold.button, true);
     harness::Button(hold.to, hold.button, false);

@@ -91,8 +91,9 @@ class PostgresStore : public BSTORE {
     for (int attempt = 0; attempt < 2; attempt++) {
       const long long id = Use([&](PGconn *c) {
         Result result = Run(c,
-                            "WITH added AS (INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted)"
-                            " VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (sha256) DO NOTHING RETURNING id)"
+                            "WITH added AS (INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted,"
+                            " forest, listing, listing_note) VALUES ($1, $2, $3, $4, $5, $6, $7, NULLIF($8::BIGINT, -1),"
+                            " $9, $10) ON CONFLICT (sha256) DO NOTHING RETURNING id)"
                             " SELECT id, 1 FROM added UNION ALL SELECT id, 0 FROM rides WHERE sha256 = $1",
                             Params()
                                 .Text(ride.sha256)
@@ -101,7 +102,10 @@ class PostgresStore : public BSTORE {
                                 .Text(ride.address)
                                 .Binary(ride.bytes)
                                 .Int(ride.playMillis)
-                                .Int(ride.submitted));
+                                .Int(ride.submitted)
+                                .Int(ride.forest)
+                                .Text(ride.listing)
+                                .Text(ride.note));
         if (result.Rows() == 0) return 0LL;
         *added = result.Int(0, 1) == 1;
         return result.Int(0, 0);
@@ -124,6 +128,9 @@ class PostgresStore : public BSTORE {
       ride->submitted = r.Int(0, 6);
       ride->playMillis = r.Int(0, 7);
       ride->rank = static_cast<int>(r.Int(0, 8));
+      ride->forest = r.Int(0, 9);
+      ride->listing = r.Text(0, 10);
+      ride->note = r.Text(0, 11);
       return 1;
     });
   }
@@ -137,9 +144,9 @@ class PostgresStore : public BSTORE {
     });
   }
 
-  std::vector<BSTORERIDE> Board(const std::string &options, int limit) override {
+  std::vector<BSTORERIDE> Board(const std::string &options, const std::string &listing, int limit) override {
     return Use([&](PGconn *c) {
-      Result r = Run(c, BSQLText(BSQL_BOARD, kDialect), Params().Text(options).Int(limit));
+      Result r = Run(c, BSQLText(BSQL_BOARD, kDialect), Params().Text(options).Text(listing).Int(limit));
       std::vector<BSTORERIDE> rides;
       for (int row = 0; row < r.Rows(); row++) {
         BSTORERIDE ride;
@@ -149,6 +156,7 @@ class PostgresStore : public BSTORE {
         ride.submitted = r.Int(row, 3);
         ride.playMillis = r.Int(row, 4);
         ride.options = options;
+        ride.listing = listing;
         ride.status = "verified";
         ride.rank = row + 1;
         rides.push_back(ride);
@@ -182,6 +190,38 @@ class PostgresStore : public BSTORE {
       Run(c, BSQLText(BSQL_FINISH, kDialect),
           Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
       return 0;
+    });
+  }
+
+  void AddTicket(long long position, long long issued, const std::string &address, long long forgetBefore) override {
+    Use([&](PGconn *c) {
+      Run(c, BSQLText(BSQL_FORGET_TICKETS, kDialect), Params().Int(forgetBefore));
+      Run(c, BSQLText(BSQL_ADD_TICKET, kDialect), Params().Int(position).Int(issued).Text(address));
+      return 0;
+    });
+  }
+
+  int UseTicket(long long position, const std::string &sha256, long long now, long long *issued,
+                long long *used) override {
+    return Use([&](PGconn *c) {
+      // Two boards taking one ticket at once: the row lock lets one update
+      // it, the other finds it taken.
+      Run(c, BSQLText(BSQL_USE_TICKET, kDialect), Params().Text(sha256).Int(now).Int(position));
+      Result r = Run(c, BSQLText(BSQL_TICKET, kDialect), Params().Int(position));
+      if (r.Rows() == 0) return static_cast<int>(BSTORE_TICKET_UNKNOWN);
+      if (r.Text(0, 1) != sha256) return static_cast<int>(BSTORE_TICKET_TAKEN);
+      *issued = r.Int(0, 0);
+      *used = r.Int(0, 2);
+      return static_cast<int>(BSTORE_TICKET_THIS);
+    });
+  }
+
+  std::string Secret(const std::string &name, const std::string &fresh) override {
+    return Use([&](PGconn *c) {
+      Run(c, BSQLText(BSQL_ADD_SECRET, kDialect), Params().Text(name).Text(fresh));
+      Result r = Run(c, BSQLText(BSQL_SECRET, kDialect), Params().Text(name));
+      if (r.Rows() == 0) throw BSTOREError("PostgreSQL: a secret just kept is missing");
+      return r.Text(0, 0);
     });
   }
 

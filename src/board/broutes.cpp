@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "bhttp.h"
 #include "bride.h"
+#include "bticket.h"
 #include "forest.h"
 #include "ride.h"
 
@@ -43,6 +46,10 @@ static json _BROUTESRide(const BSTORERIDE &ride) {
                {"seconds", ride.playMillis / 1000.0}};
   if (ride.status == "verified") body["score"] = ride.score, body["rank"] = ride.rank;
   if (ride.status == "rejected") body["reason"] = ride.reason;
+  // Positions go as text: a page's JSON keeps whole numbers to 2^53 only.
+  if (ride.forest >= 0) body["forest"] = std::to_string(ride.forest);
+  body["table"] = ride.listing;
+  if (ride.listing != "ranked") body["unranked"] = ride.note;
   return body;
 }
 
@@ -79,6 +86,56 @@ static std::string _BROUTESAddress(const httplib::Request &req, const std::vecto
   return address;
 }
 
+// The table a board's address names: table=ranked (the default), unranked,
+// or day with date=YYYY-MM-DD (today's, by default); gives 0 after refusing.
+static int _BROUTESTable(const httplib::Request &req, std::string *listing, httplib::Response *res) {
+  const std::string table = req.has_param("table") ? req.get_param_value("table") : "ranked";
+  if (table == "ranked" || table == "unranked") {
+    *listing = table;
+    return 1;
+  }
+  if (table != "day") {
+    _BROUTESRefuse(*res, 400, "table is ranked, unranked or day");
+    return 0;
+  }
+  *listing = req.has_param("date") ? req.get_param_value("date") : BTICKETDate(BSTORENow());
+  if (BTICKETDateStart(*listing) < 0) {
+    _BROUTESRefuse(*res, 400, "date is a day like 2026-12-17");
+    return 0;
+  }
+  return 1;
+}
+
+// Tickets for ranked games and the day's forest.
+static void _BROUTESTickets(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings,
+                            const std::string &secret) {
+  // A limit of their own, as many a minute as rides: a page renews its
+  // ticket while its title waits, which must not cost its player a ride.
+  auto rate = std::make_shared<BRATE>();
+  rate->perMinute = settings.ratePerMinute;
+  server.Post("/api/tickets", [=](const httplib::Request &req, httplib::Response &res) {
+    const std::string address = _BROUTESAddress(req, settings.proxies);
+    const long long now = BSTORENow();
+    if (!BRATEAllow(rate.get(), address, now)) {
+      res.set_header("Retry-After", "60");
+      return _BROUTESRefuse(res, 429,
+                            "more than " + std::to_string(settings.ratePerMinute) +
+                                " tickets a minute from one address: try again in a minute");
+    }
+    const long long slack = settings.ticketSlackSeconds * 1000LL;
+    const uint64_t position = BTICKETDraw();
+    // A ticket unused past the longest ride and its slack can list nothing.
+    store->AddTicket(static_cast<long long>(position), now, address, now - settings.maxPlayMinutes * 60000LL - slack);
+    _BROUTESJson(res, 201, json{{"forest", std::to_string(position)}, {"issued", _BROUTESDate(now)},
+                                {"window", settings.ticketSlackSeconds}});
+  });
+
+  server.Get("/api/day", [=](const httplib::Request &, httplib::Response &res) {
+    const std::string date = BTICKETDate(BSTORENow());
+    _BROUTESJson(res, 200, json{{"date", date}, {"forest", std::to_string(BTICKETDay(secret, date))}});
+  });
+}
+
 // Where version-1 rides' draws begin, looked up in one index (forest.h: about
 // 20 MB), built when the first such ride comes.
 static const FORESTINDEX *_BROUTESForestIndex() {
@@ -86,7 +143,8 @@ static const FORESTINDEX *_BROUTESForestIndex() {
   return index;
 }
 
-static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
+static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate,
+                           const std::string &secret) {
   server.Post("/api/rides", [=](const httplib::Request &req, httplib::Response &res) {
     const std::string address = _BROUTESAddress(req, settings.proxies);
     if (!BRATEAllow(rate, address, BSTORENow())) {
@@ -118,6 +176,13 @@ static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &
     ride.address = address;
     ride.bytes = req.body;
     ride.submitted = BSTORENow();
+    const bool placed = info.version >= 2;
+    const BTICKETLISTING listing = BTICKETList(store, secret, placed, info.position, ride.sha256, ride.submitted,
+                                               ride.playMillis, settings.ticketSlackSeconds * 1000LL);
+    if (listing.refused) return _BROUTESRefuse(res, 409, listing.note);
+    ride.forest = placed && info.position <= INT64_MAX ? static_cast<long long>(info.position) : -1;
+    ride.listing = listing.table;
+    ride.note = listing.note;
     bool added;
     const long long id = store->Add(ride, &added);
     BSTORERIDE stored;
@@ -153,12 +218,16 @@ static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &
     std::string options;
     if (req.has_param("options") && !BRIDECanonicalKey(req.get_param_value("options"), &options))
       return _BROUTESRefuse(res, 400, "options is a list like lives=1,emax=130 of the game's options");
+    std::string listing;
+    if (!_BROUTESTable(req, &listing, &res)) return;
     json rides = json::array();
-    for (const BSTORERIDE &ride : store->Board(options, limit)) {
+    for (const BSTORERIDE &ride : store->Board(options, listing, limit)) {
       rides.push_back({{"rank", ride.rank}, {"name", ride.name}, {"score", ride.score},
                        {"date", _BROUTESDate(ride.submitted)}, {"id", ride.id}});
     }
-    _BROUTESJson(res, 200, json{{"options", options}, {"rides", rides}});
+    json body = {{"options", options}, {"rides", rides}, {"table", listing}};
+    if (listing != "ranked" && listing != "unranked") body["table"] = "day", body["date"] = listing;
+    _BROUTESJson(res, 200, body);
   });
 }
 
@@ -205,7 +274,10 @@ static std::string _BROUTESAuthority(const std::string &origin) {
 }
 
 void BROUTESSetUp(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings, BRATE *rate) {
-  _BROUTESRoutes(server, store, settings, rate);
+  // The key of the days' forests, made once and kept by the database.
+  const std::string secret = store->Secret("day", BTICKETSecret());
+  _BROUTESRoutes(server, store, settings, rate, secret);
+  _BROUTESTickets(server, store, settings, secret);
   if (!settings.page.empty()) {
     if (access(settings.page.c_str(), R_OK | X_OK) != 0)
       fprintf(stderr, "thornwhirl-board: no page folder at %s: serving the board alone\n", settings.page.c_str());
@@ -232,7 +304,8 @@ void BROUTESSetUp(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &settings,
   // for) or a named one; programs name none.
   server.Admit([allowed](const httplib::Request &req, httplib::Response &res) {
     if (req.method != "POST") return true;
-    std::string type = req.get_header_value("Content-Type");
+    // A ticket's POST carries nothing; its origin is checked all the same.
+    std::string type = req.path == "/api/rides" ? req.get_header_value("Content-Type") : "application/octet-stream";
     type = type.substr(0, type.find(';'));
     type.erase(type.find_last_not_of(' ') + 1);
     std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -54,6 +54,7 @@ int BSETTINGSRead(BSETTINGS *s, std::string *error) {
       !_BSETTINGSNumber("THORNWHIRL_BOARD_WORKERS", 0, 64, &s->workers, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_RATE", 0, 1000000, &s->ratePerMinute, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_MAX_MINUTES", 1, 600, &s->maxPlayMinutes, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_TICKET_SLACK", 1, 3600, &s->ticketSlackSeconds, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_TIMEOUT", 1, 600, &s->timeoutSeconds, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_THREADS", 1, 64, &s->threads, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_CONNECTIONS", 1, 100000, &s->connections, error) ||

@@ -27,6 +27,10 @@ class Statement {
     sqlite3_bind_text(statement_, at, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
+  Statement &BindNull(int at) {
+    sqlite3_bind_null(statement_, at);
+    return *this;
+  }
   Statement &BindBlob(int at, const std::string &bytes) {
     sqlite3_bind_blob(statement_, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
@@ -72,10 +76,15 @@ class SqliteStore : public BSTORE {
     std::lock_guard<std::mutex> hold(lock_);
     Transaction transaction(this);
     Statement insert(db_,
-                     "INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING");
+                     "INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted, forest, listing,"
+                     " listing_note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING");
     insert.Bind(1, ride.sha256).Bind(2, ride.name).Bind(3, ride.options).Bind(4, ride.address);
-    insert.BindBlob(5, ride.bytes).Bind(6, ride.playMillis).Bind(7, ride.submitted).Step();
+    insert.BindBlob(5, ride.bytes).Bind(6, ride.playMillis).Bind(7, ride.submitted);
+    if (ride.forest < 0)
+      insert.BindNull(8);
+    else
+      insert.Bind(8, ride.forest);
+    insert.Bind(9, ride.listing).Bind(10, ride.note).Step();
     *added = sqlite3_changes(db_) == 1;
     Statement find(db_, "SELECT id FROM rides WHERE sha256 = ?");
     find.Bind(1, ride.sha256).Step();
@@ -97,6 +106,9 @@ class SqliteStore : public BSTORE {
     ride->submitted = find.Int(6);
     ride->playMillis = find.Int(7);
     ride->rank = static_cast<int>(find.Int(8));
+    ride->forest = find.Int(9);
+    ride->listing = find.Text(10);
+    ride->note = find.Text(11);
     return 1;
   }
 
@@ -108,10 +120,10 @@ class SqliteStore : public BSTORE {
     return 1;
   }
 
-  std::vector<BSTORERIDE> Board(const std::string &options, int limit) override {
+  std::vector<BSTORERIDE> Board(const std::string &options, const std::string &listing, int limit) override {
     std::lock_guard<std::mutex> hold(lock_);
     Statement board(db_, BSQLText(BSQL_BOARD, kDialect));
-    board.Bind(1, options).Bind(2, limit);
+    board.Bind(1, options).Bind(2, listing).Bind(3, limit);
     std::vector<BSTORERIDE> rides;
     while (board.Step()) {
       BSTORERIDE ride;
@@ -121,6 +133,7 @@ class SqliteStore : public BSTORE {
       ride.submitted = board.Int(3);
       ride.playMillis = board.Int(4);
       ride.options = options;
+      ride.listing = listing;
       ride.status = "verified";
       ride.rank = static_cast<int>(rides.size()) + 1;
       rides.push_back(ride);
@@ -150,6 +163,37 @@ class SqliteStore : public BSTORE {
     Statement finish(db_, BSQLText(BSQL_FINISH, kDialect));
     finish.Bind(1, std::string(verified ? "verified" : "rejected")).Bind(2, score).Bind(3, reason);
     finish.Bind(4, now).Bind(5, id).Step();
+  }
+
+  void AddTicket(long long position, long long issued, const std::string &address, long long forgetBefore) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Transaction transaction(this);
+    Statement(db_, BSQLText(BSQL_FORGET_TICKETS, kDialect)).Bind(1, forgetBefore).Step();
+    Statement(db_, BSQLText(BSQL_ADD_TICKET, kDialect)).Bind(1, position).Bind(2, issued).Bind(3, address).Step();
+    transaction.Commit();
+  }
+
+  int UseTicket(long long position, const std::string &sha256, long long now, long long *issued,
+                long long *used) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Transaction transaction(this);
+    Statement(db_, BSQLText(BSQL_USE_TICKET, kDialect)).Bind(1, sha256).Bind(2, now).Bind(3, position).Step();
+    Statement ticket(db_, BSQLText(BSQL_TICKET, kDialect));
+    const int found = ticket.Bind(1, position).Step();
+    transaction.Commit();
+    if (!found) return BSTORE_TICKET_UNKNOWN;
+    if (ticket.Text(1) != sha256) return BSTORE_TICKET_TAKEN;
+    *issued = ticket.Int(0);
+    *used = ticket.Int(2);
+    return BSTORE_TICKET_THIS;
+  }
+
+  std::string Secret(const std::string &name, const std::string &fresh) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement(db_, BSQLText(BSQL_ADD_SECRET, kDialect)).Bind(1, name).Bind(2, fresh).Step();
+    Statement secret(db_, BSQLText(BSQL_SECRET, kDialect));
+    if (!secret.Bind(1, name).Step()) throw BSTOREError("SQLite: a secret just kept is missing");
+    return secret.Text(0);
   }
 
  private:
@@ -183,9 +227,14 @@ class SqliteStore : public BSTORE {
   void Migrate() {
     Transaction transaction(this);
     Exec(BSQLText(BSQL_VERSION_TABLE, kDialect));
-    Statement current(db_, BSQLText(BSQL_VERSION, kDialect));
-    current.Step();
-    for (const std::string &statement : BSQLMigrations(current.Int(0), kDialect)) Exec(statement);
+    long long version;
+    {
+      // Finished before the migrations: SQLite drops nothing under a statement still reading.
+      Statement current(db_, BSQLText(BSQL_VERSION, kDialect));
+      current.Step();
+      version = current.Int(0);
+    }
+    for (const std::string &statement : BSQLMigrations(version, kDialect)) Exec(statement);
     transaction.Commit();
   }
 

@@ -4,7 +4,8 @@
 // The page (web/page/scripts/page.js) listens for the Module hooks called here:
 // onGameShown and onGameOver. Its touch controls and gamepads
 // (web/page/scripts/touch.js, gamepad.js) press the console's buttons through
-// PLATPageButton; its rides (web/page/scripts/ride.js) come through PLATWebWatch.
+// PLATPageButton; its rides (web/page/scripts/ride.js) come through PLATWebWatch;
+// its board's tickets (web/page/scripts/board.js) through PLATWebForest.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -110,6 +111,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void PLATPageButton(int button, int pressed) {
     return;
   }
   _PLATPushButton(button, pressed != 0);
+}
+
+// Called by the page (web/page/scripts/board.js) while the title waits: the
+// next game's stream starts at this place, a fresh ticket from its board.
+// Refused (0) once a game or a ride plays: its draws are its own.
+extern "C" EMSCRIPTEN_KEEPALIVE int PLATWebForest(Uint32 high, Uint32 low) {
+  if (_PLATInGame || _PLATRideMode == PLAT_RIDE_RECORD || _PLATRideMode == PLAT_RIDE_REPLAY) return 0;
+  PLATForestAt(static_cast<Uint64>(high) << 32 | low);
+  return 1;
 }
 
 // The end of a look at the controls: every press pushed so far has been read.

@@ -14,11 +14,14 @@
 static const char kUsage[] =
     "usage: thornwhirl-replay [--headless] [ride]\n"
     "       thornwhirl-replay --submit URL [--name NAME] [ride]\n"
+    "       thornwhirl-replay --ticket URL | --today URL\n"
     "Plays a ride back (by default the newest kept one) and prints its final score\n"
     "and the hash of its last picture. --headless plays it without a window, as\n"
     "fast as it goes. In the window, Escape stops watching (status 3). --submit\n"
     "sends the ride to the board at URL and prints its rank there, or why it was\n"
-    "refused.\n";
+    "refused. --ticket prints where in the game's stream a ranked game starts\n"
+    "(a ticket from the board at URL), --today where the day's forest does:\n"
+    "  THORNWHIRL_FOREST=$(thornwhirl-replay --ticket URL) thornwhirl\n";
 
 // The ride's bytes, read once.
 static Uint8 _REPLAYBytes[RIDE_MAX_BYTES];
@@ -28,11 +31,13 @@ static int _REPLAYFail(const char *path, const char *reason) {
   return 1;
 }
 
-int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit) {
+int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit, REPLAYTICKET ticket) {
   bool headless = false;
   const char *ride = nullptr;
   const char *board = nullptr;
   const char *name = nullptr;
+  const char *ticketBoard = nullptr;
+  bool today = false;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
       fputs(kUsage, stdout);
@@ -42,6 +47,10 @@ int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit) {
       headless = true;
     } else if (strcmp(argv[i], "--submit") == 0 && i + 1 < argc && board == nullptr) {
       board = argv[++i];
+    } else if ((strcmp(argv[i], "--ticket") == 0 || strcmp(argv[i], "--today") == 0) && i + 1 < argc &&
+               ticketBoard == nullptr) {
+      today = strcmp(argv[i], "--today") == 0;
+      ticketBoard = argv[++i];
     } else if (strcmp(argv[i], "--name") == 0 && i + 1 < argc && name == nullptr) {
       name = argv[++i];
     } else if (argv[i][0] == '-' || ride != nullptr) {
@@ -51,9 +60,17 @@ int REPLAYRun(int argc, char **argv, REPLAYSUBMIT submit) {
       ride = argv[i];
     }
   }
-  if (name != nullptr && board == nullptr) {
+  if ((name != nullptr && board == nullptr) ||
+      (ticketBoard != nullptr && (board != nullptr || headless || ride != nullptr))) {
     fputs(kUsage, stderr);
     return 2;
+  }
+  if (ticketBoard != nullptr) {
+    if (ticket == nullptr) {
+      fprintf(stderr, "thornwhirl-replay: %s is not available in this build\n", today ? "--today" : "--ticket");
+      return 1;
+    }
+    return ticket(ticketBoard, today);
   }
 
   char error[512];

@@ -6,7 +6,7 @@
 
 int main(int argc, char **argv) {
 #ifdef THORNWHIRL_SUBMIT
-  return REPLAYRun(argc, argv, BSUBMITRide);
+  return REPLAYRun(argc, argv, BSUBMITRide, BSUBMITTicket);
 #else
   return REPLAYRun(argc, argv, nullptr);
 #endif

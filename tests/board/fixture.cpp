@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,35 @@ std::string BoardProgram() { return THORNWHIRL_BOARD_PROGRAM; }
 std::string ReplayProgram() {
   const char *replay = getenv("THORNWHIRL_BOARD_REPLAY");
   return replay && replay[0] ? replay : THORNWHIRL_REPLAY_PROGRAM;
+}
+
+std::vector<std::string> DatabaseSql(Database database, const std::string &url, const std::string &sql) {
+  std::vector<std::string> rows;
+  if (database == Database::kSqlite) {
+    sqlite3 *db = nullptr;
+    char *message = nullptr;
+    const auto row = [](void *rows, int, char **values, char **) {
+      static_cast<std::vector<std::string> *>(rows)->push_back(values[0] ? values[0] : "");
+      return 0;
+    };
+    const bool done = sqlite3_open(url.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), row, &rows, &message) == SQLITE_OK;
+    const std::string error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (!done) throw std::runtime_error("SQLite: " + error);
+    return rows;
+  }
+  PGconn *connection = PQconnectdb(url.c_str());
+  PGresult *result = PQexec(connection, sql.c_str());
+  const ExecStatusType status = PQresultStatus(result);
+  for (int row = 0; status == PGRES_TUPLES_OK && row < PQntuples(result); row++)
+    rows.push_back(PQgetvalue(result, row, 0));
+  const std::string error = PQerrorMessage(connection);
+  PQclear(result);
+  PQfinish(connection);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw std::runtime_error("PostgreSQL: " + error);
+  return rows;
 }
 
 TestDatabase::TestDatabase(Database database) {
@@ -179,6 +209,11 @@ Answer Get(const Board &board, const std::string &path) {
   return _Answer(client.Get(path));
 }
 
+Answer Post(const Board &board, const std::string &path) {
+  httplib::Client client = board.Client();
+  return _Answer(client.Post(path));
+}
+
 nlohmann::json Verdict(const Board &board, long long id, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
@@ -189,7 +224,7 @@ nlohmann::json Verdict(const Board &board, long long id, int seconds) {
   }
 }
 
-std::string RecordedRide(const std::string &how, const std::string &name) {
+std::string RecordedRide(const std::string &how, const std::string &name, const std::string &forest) {
   char folder[] = "/tmp/thornwhirl-record-test-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
   const std::string program = THORNWHIRL_RIDE_RECORD;
@@ -197,8 +232,12 @@ std::string RecordedRide(const std::string &how, const std::string &name) {
   if (child == 0) {
     const int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
+    if (!forest.empty()) setenv("THORNWHIRL_FOREST", forest.c_str(), 1);
     if (chdir(std::filesystem::path(program).parent_path().c_str()) != 0) _exit(127);
-    execl(program.c_str(), program.c_str(), how.c_str(), folder, name.c_str(), static_cast<char *>(nullptr));
+    if (how.empty())
+      execl(program.c_str(), program.c_str(), folder, name.c_str(), static_cast<char *>(nullptr));
+    else
+      execl(program.c_str(), program.c_str(), how.c_str(), folder, name.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
   int status;
@@ -207,7 +246,7 @@ std::string RecordedRide(const std::string &how, const std::string &name) {
   bytes << std::ifstream(std::string(folder) + "/" + name + ".twr", std::ios::binary).rdbuf();
   std::filesystem::remove_all(folder);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.str().empty())
-    throw std::runtime_error("ride_record " + how + " " + name + " made no ride");
+    throw std::runtime_error("ride_record " + how + " " + name + " made no ride (forest " + forest + ")");
   return bytes.str();
 }
 

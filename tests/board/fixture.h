@@ -20,6 +20,10 @@ const char *DatabaseName(Database database);
 // The PostgreSQL cluster's address, or "" when none was started.
 std::string PostgresUrl();
 
+// Runs SQL (statements separated by semicolons) on a test's database; gives
+// the first column of the rows it gives.
+std::vector<std::string> DatabaseSql(Database database, const std::string &url, const std::string &sql);
+
 // A database emptied for one test: a fresh SQLite file, or PostgreSQL's
 // schema dropped. Its url is what THORNWHIRL_BOARD_DATABASE takes.
 class TestDatabase {
@@ -55,9 +59,11 @@ std::string RideBytes(const std::string &name);
 std::vector<std::string> RideNames();
 
 // A regression ride's presses recorded afresh by ride_record with how:
-// "--edge" (a world of a cheater's choosing) or "--old-page" (version 1, as
-// the page recorded before the game had a stream of its own).
-std::string RecordedRide(const std::string &how, const std::string &name);
+// "--edge" (a world of a cheater's choosing), "--old-page" (version 1, as
+// the page recorded before the game had a stream of its own) or "" (as the
+// game records); with the stream starting at forest (THORNWHIRL_FOREST,
+// as from a ticket) unless that is "".
+std::string RecordedRide(const std::string &how, const std::string &name, const std::string &forest = "");
 
 // A ride's header score, changed and sealed again so that only a replay can tell.
 std::string WithScore(std::string ride, int score);
@@ -69,6 +75,7 @@ struct Answer {
 };
 Answer Submit(const Board &board, const std::string &ride, const std::string &name = "tester");
 Answer Get(const Board &board, const std::string &path);
+Answer Post(const Board &board, const std::string &path);
 
 // GET /api/rides/ID until it is no longer queued, for up to seconds.
 nlohmann::json Verdict(const Board &board, long long id, int seconds = 60);

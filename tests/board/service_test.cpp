@@ -56,8 +56,10 @@ TEST_P(BoardService, TheRegressionRidesAreListedWithTheirScores) {
     EXPECT_EQ(verdict["score"].get<int>(), HeaderScore(RideBytes(name))) << name;
     options[name] = verdict["options"];
   }
-  // The default board: the two rides with no options, the higher first.
-  const Answer top = Get(*board, "/api/board");
+  // Played without a ticket: the unranked table of the default game, the
+  // two rides with no options, the higher first.
+  EXPECT_TRUE(Get(*board, "/api/board").body["rides"].empty());
+  const Answer top = Get(*board, "/api/board?table=unranked");
   ASSERT_EQ(top.status, 200);
   ASSERT_EQ(top.body["rides"].size(), 2u) << top.body.dump();
   EXPECT_EQ(top.body["rides"][0]["id"], ids["day-default"]);
@@ -67,7 +69,8 @@ TEST_P(BoardService, TheRegressionRidesAreListedWithTheirScores) {
   EXPECT_EQ(top.body["rides"][1]["id"], ids["quit-early"]);
   EXPECT_EQ(top.body["rides"][1]["rank"], 2);
   // Each tuned ride alone on its options' board, found in any order of them.
-  const Answer tuned = Get(*board, "/api/board?options=speed%3D150,lives%3D1,enemies%3D5,emax%3D200,basetrees%3D40");
+  const Answer tuned =
+      Get(*board, "/api/board?table=unranked&options=speed%3D150,lives%3D1,enemies%3D5,emax%3D200,basetrees%3D40");
   ASSERT_EQ(tuned.status, 200);
   ASSERT_EQ(tuned.body["rides"].size(), 1u) << tuned.body.dump();
   EXPECT_EQ(tuned.body["rides"][0]["id"], ids["tuned-one-life"]);
@@ -113,7 +116,7 @@ TEST_P(BoardService, ForgedRidesAreRefusedWithTheReplaysReason) {
     EXPECT_EQ(verdict["reason"], reason) << what;
     EXPECT_FALSE(verdict.contains("rank")) << what;
   }
-  EXPECT_TRUE(Get(*board, "/api/board").body["rides"].empty());
+  EXPECT_TRUE(Get(*board, "/api/board?table=unranked").body["rides"].empty());
 }
 
 // A world the game would not have drawn is refused at once with the replay
@@ -150,7 +153,8 @@ TEST_P(BoardService, OnlyTheGamesForestIsTaken) {
   const Answer answer = Submit(*board, page, "page");
   ASSERT_EQ(answer.status, 202) << answer.body.dump();
   EXPECT_EQ(Verdict(*board, answer.body["id"].get<long long>())["status"], "verified");
-  const json rides = Get(*board, "/api/board").body["rides"];
+  // Made before tickets: listed among the unranked rides.
+  const json rides = Get(*board, "/api/board?table=unranked").body["rides"];
   ASSERT_EQ(rides.size(), 1u) << rides.dump();
   EXPECT_EQ(rides[0]["name"], "page");
 }
@@ -168,7 +172,7 @@ TEST_P(BoardService, ARideSentTwiceIsListedOnce) {
   const Answer later = Submit(*board, ride, "third");  // after its verdict too
   EXPECT_EQ(later.body["id"], first.body["id"]);
   EXPECT_EQ(later.body["status"], "verified");
-  const json rides = Get(*board, "/api/board").body["rides"];
+  const json rides = Get(*board, "/api/board?table=unranked").body["rides"];
   ASSERT_EQ(rides.size(), 1u);
   EXPECT_EQ(rides[0]["name"], "first");
 }
@@ -357,6 +361,9 @@ TEST_P(BoardService, BadSubmissionsGetAReason) {
   EXPECT_EQ(Get(*board, "/api/board?limit=0").status, 400);
   EXPECT_EQ(Get(*board, "/api/board?limit=101").status, 400);
   EXPECT_EQ(Get(*board, "/api/board?options=colour%3D1").status, 400);
+  EXPECT_EQ(Get(*board, "/api/board?table=best").status, 400);
+  EXPECT_EQ(Get(*board, "/api/board?table=day&date=2026-02-30").status, 400);
+  EXPECT_EQ(Get(*board, "/api/board?table=day&date=17.12.2026").status, 400);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BoardService, testing::Values(Database::kSqlite, Database::kPostgres),

@@ -204,7 +204,7 @@ TEST_P(BoardStore, EqualScoresRankTheEarlierSubmissionFirst) {
   for (const Case &c : cases) ids.push_back(Add(c.bytes, c.options, c.submitted));
   for (size_t i = 0; i < cases.size(); i++) store_->Finish(ids[i], cases[i].verified, cases[i].score, "", 0);
 
-  const std::vector<BSTORERIDE> board = store_->Board("", 100);
+  const std::vector<BSTORERIDE> board = store_->Board("", "unranked", 100);
   std::vector<long long> expected(5);
   for (size_t i = 0; i < cases.size(); i++) {
     if (cases[i].rank) expected[cases[i].rank - 1] = ids[i];
@@ -215,8 +215,8 @@ TEST_P(BoardStore, EqualScoresRankTheEarlierSubmissionFirst) {
   std::vector<long long> listed;
   for (const BSTORERIDE &ride : board) listed.push_back(ride.id);
   EXPECT_EQ(listed, expected);
-  EXPECT_EQ(store_->Board("", 2).size(), 2u);
-  ASSERT_EQ(store_->Board("lives=1", 100).size(), 1u);
+  EXPECT_EQ(store_->Board("", "unranked", 2).size(), 2u);
+  ASSERT_EQ(store_->Board("lives=1", "unranked", 100).size(), 1u);
 }
 
 TEST_P(BoardStore, LeasesRunOutAndTheRideIsTakenAgain) {

@@ -1,7 +1,8 @@
 // The board in the machine's own headless Chromium: a game played on the
-// page a running thornwhirl-board serves, submitted, and seen with its rank;
-// the board opened; a row's ride watched to its recorded score. Names are
-// shown as text.
+// page a running thornwhirl-board serves (from the board's ticket),
+// submitted, and seen with its rank; the board opened; a row's ride watched
+// to its recorded score; a game in today's forest listed on the day's table.
+// Names are shown as text.
 //   THORNWHIRL_BOARD_URL=http://127.0.0.1:PORT/ node web/test.mjs build-web board
 // (./dev board-test starts a board and runs it; without a board it is skipped).
 import { after, before, test } from 'node:test';
@@ -53,7 +54,8 @@ test('the page served by a board offers the board', { skip }, async () => {
   assert.equal(await page.$eval('#board-submit', (e) => e.hidden), true, 'nothing to submit before a game');
 });
 
-test('a game submitted to the board is listed with its rank', { skip }, async () => {
+// A short game from the title, left with Escape; gives its recorded score.
+async function playAGame() {
   // Keys held until the page sees what they do: on a busy machine a short
   // tap can fall between two of the game's looks at the keys.
   await page.keyboard.down('Space');
@@ -66,7 +68,11 @@ test('a game submitted to the board is listed with its rank', { skip }, async ()
   await page.keyboard.down('Escape');
   await page.waitForFunction(() => !document.getElementById('board-submit').hidden, { timeout: 30000 });
   await page.keyboard.up('Escape');
-  played = Number(await page.$eval('#ride', (e) => e.dataset.score));
+  return Number(await page.$eval('#ride', (e) => e.dataset.score));
+}
+
+test('a game submitted to the board is listed with its rank', { skip }, async () => {
+  played = await playAGame();
   assert.ok(played > 0, `the bike went some way: ${played} points`);
   assert.equal(await text('#board-send'), 'Submit to the board');
 
@@ -76,6 +82,7 @@ test('a game submitted to the board is listed with its rank', { skip }, async ()
   await page.waitForFunction(() => /^On the board|^Not listed|did not take/.test(
     document.getElementById('board-status').textContent), { timeout: 60000 });
   assert.equal(await text('#board-status'), `On the board: rank 1 with ${played} points.`);
+  assert.match(await page.$eval('#board-forest', (e) => e.dataset.forest), /^[0-9]+$/, 'a ticket\'s game');
   assert.equal(await page.evaluate(() => localStorage.getItem('thornwhirl-board-name')), NAME, 'the name kept');
   // The keys typed went to the field, not to the game: it still shows its title.
   assert.equal(await page.$eval('#ride', (e) => e.dataset.score), String(played));
@@ -98,11 +105,58 @@ test('the board lists the ride, its name as text, and Watch plays it to its scor
   assert.match(await text('#ride-note'), /as recorded/);
 });
 
+test('the next game on the page starts at a fresh ticket, and is ranked too', { skip }, async () => {
+  const first = await (await fetch(new URL(`api/rides/${await page.$eval('#board-submit', (e) => e.dataset.id)}`,
+                                           url))).json();
+  // Placed at the title once the first game ended (the watching since drew nothing from it).
+  await page.waitForFunction((used) => document.getElementById('board-forest').dataset.forest !== used,
+                             { timeout: 10000 }, first.forest);
+  const next = await page.$eval('#board-forest', (e) => e.dataset.forest);
+  const score = await playAGame();
+  await page.click('#board-send');
+  await page.waitForFunction(() => /^On|^Among|^Not listed|did not take/.test(
+    document.getElementById('board-status').textContent), { timeout: 60000 });
+  assert.match(await text('#board-status'), new RegExp(`^On the board: rank [12] with ${score} points\\.$`));
+  const ride = await (await fetch(new URL(`api/rides/${await page.$eval('#board-submit', (e) => e.dataset.id)}`,
+                                          url))).json();
+  assert.equal(ride.forest, next);
+  assert.equal(ride.table, 'ranked');
+});
+
 test('a later visit has the name kept, once the title is up', { skip }, async () => {
   await page.reload();
   await page.waitForFunction(() => document.getElementById('loading').hidden, { timeout: 60000 });
   await page.waitForFunction((name) => document.getElementById('board-name').value === name,
                              { timeout: 10000 }, NAME);
+});
+
+test('Today\u2019s forest starts the game at the day\u2019s place; its ride goes to the day\u2019s table', { skip },
+     async () => {
+  const day = await (await fetch(new URL('api/day', url))).json();
+  assert.match(day.forest, /^[0-9]+$/);
+  await page.waitForFunction(() => !document.getElementById('board-today').hidden, { timeout: 10000 });
+  await page.click('#board-today');
+  await page.waitForFunction(() => location.hash === '#today' && document.getElementById('loading').hidden &&
+                             !document.getElementById('board-forest').hidden, { timeout: 60000 });
+  assert.equal(await page.$eval('#board-forest', (e) => e.dataset.forest), day.forest);
+  assert.equal(await text('#board-today'), 'A ranked game');
+  await sleep(1000);
+  const score = await playAGame();
+  await page.waitForFunction((name) => document.getElementById('board-name').value === name, {}, NAME);
+  await page.click('#board-send');
+  await page.waitForFunction(() => /^On|^Among|^Not listed|did not take/.test(
+    document.getElementById('board-status').textContent), { timeout: 60000 });
+  assert.equal(await text('#board-status'), `On today\u2019s forest (${day.date}): rank 1 with ${score} points.`);
+  // The board replayed it from the day's place: the game's draws were that stream's.
+  const id = await page.$eval('#board-submit', (e) => e.dataset.id);
+  const ride = await (await fetch(new URL(`api/rides/${id}`, url))).json();
+  assert.equal(ride.forest, day.forest);
+  assert.equal(ride.table, day.date);
+  await page.click('#board-open');
+  await page.waitForFunction(() => document.querySelectorAll('#board-table tr[data-id]').length > 0,
+                             { timeout: 10000 });
+  assert.deepEqual(await page.$$eval('#board-table tr[data-id]', (all) => all.map((tr) => tr.dataset.id)), [id]);
+  assert.equal(await page.$eval('#board-tables [aria-pressed="true"]', (e) => e.textContent), 'Today\u2019s forest');
 });
 
 test('no console errors', { skip }, () => {
