@@ -6,16 +6,18 @@
 # replay: only the board, its tests and the desktop replay's --submit link
 # them, and only where they are found (not in cross builds).
 pkg_check_modules(BOARD_LIBS QUIET IMPORTED_TARGET cpp-httplib sqlite3 libpq libcrypto)
+# ICU for riders' names (normalised, one script): the board's alone.
+pkg_check_modules(BOARD_TEXT QUIET IMPORTED_TARGET icu-uc icu-i18n)
 find_package(nlohmann_json 3 QUIET)
-if(BOARD_LIBS_FOUND AND nlohmann_json_FOUND AND NOT CMAKE_CROSSCOMPILING)
+if(BOARD_LIBS_FOUND AND BOARD_TEXT_FOUND AND nlohmann_json_FOUND AND NOT CMAKE_CROSSCOMPILING)
   set(board_found ON)
 else()
   set(board_found OFF)
 endif()
-option(THORNWHIRL_BOARD "Build the board (needs cpp-httplib, SQLite, libpq, OpenSSL, nlohmann-json)" ${board_found})
+option(THORNWHIRL_BOARD "Build the board (needs cpp-httplib, SQLite, libpq, OpenSSL, ICU, nlohmann-json)" ${board_found})
 if(THORNWHIRL_BOARD)
   if(NOT board_found)
-    message(FATAL_ERROR "THORNWHIRL_BOARD needs libcpp-httplib-dev, libsqlite3-dev, libpq-dev, libssl-dev and nlohmann-json3-dev")
+    message(FATAL_ERROR "THORNWHIRL_BOARD needs libcpp-httplib-dev, libsqlite3-dev, libpq-dev, libssl-dev, libicu-dev and nlohmann-json3-dev")
   endif()
   add_library(thornwhirl_board STATIC
     src/board/board.cpp
@@ -29,7 +31,7 @@ if(THORNWHIRL_BOARD)
     src/board/bpg.cpp
     src/board/bverify.cpp)
   target_compile_options(thornwhirl_board PRIVATE -Wall -Wextra)
-  target_link_libraries(thornwhirl_board PUBLIC thornwhirl_core PkgConfig::BOARD_LIBS nlohmann_json::nlohmann_json pthread)
+  target_link_libraries(thornwhirl_board PUBLIC thornwhirl_core PkgConfig::BOARD_LIBS PkgConfig::BOARD_TEXT nlohmann_json::nlohmann_json pthread)
   add_executable(thornwhirl-board src/board/thornwhirl-board.cpp)
   target_link_libraries(thornwhirl-board PRIVATE thornwhirl_board)
   add_dependencies(thornwhirl-board thornwhirl-replay)

@@ -18,6 +18,9 @@ struct BSETTINGS {
   bool behindProxy = false;              // the client's address from X-Forwarded-For
   std::string origins;                   // pages elsewhere that may use the API: "https://a,https://b" or "*"
   BVERIFYSETTINGS verify;
+  // Processor seconds of replay queued: one submitter's (an address, an
+  // IPv6 /64) and everyone's.
+  BSTOREBOUNDS queue = {120, 1800};
 };
 
 // The settings from the environment over the defaults; gives 0 and why when

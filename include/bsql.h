@@ -21,6 +21,27 @@ extern const char BSQL_VERSION_TABLE[];
 extern const char BSQL_VERSION[];
 // A ride and its rank on its options' board (0 unless verified).
 extern const char BSQL_FIND[];
+// A ride of the same bytes (sha256), or queued or listed with the same
+// result: its id.
+extern const char BSQL_SAME[];
+// The work queued by one submitter (submitter), and by all.
+extern const char BSQL_QUEUED_BY[];
+extern const char BSQL_QUEUED[];
+// A ride queued: sha256, name, options, address, submitter, result, work,
+// bytes, play_ms, submitted; gives its id.
+extern const char BSQL_ADD[];
+// The next ride a worker may take at now: the oldest of the submitter
+// served longest ago.
+extern const char BSQL_NEXT[];
+// The submitter of ride id served at now: now, id.
+extern const char BSQL_SERVED[];
+// A lease renewed: until, id. Given up: id.
+extern const char BSQL_RENEW[];
+extern const char BSQL_RELEASE[];
+// Rejected rides' bytes emptied: empty bytes, finished before. Submitters
+// served before with nothing queued forgotten: before.
+extern const char BSQL_FORGET[];
+extern const char BSQL_FORGET_SUBMITTERS[];
 // A verified ride's bytes.
 extern const char BSQL_BYTES[];
 // A board: options, limit.

@@ -25,6 +25,8 @@ int BSETTINGSRead(BSETTINGS *s, std::string *error) {
   int leaseSeconds = static_cast<int>(s->verify.leaseMillis / 1000);
   int memoryMiB = static_cast<int>(s->verify.memoryBytes >> 20);
   int proxy = s->behindProxy;
+  int submitterWork = static_cast<int>(s->queue.submitterWork), totalWork = static_cast<int>(s->queue.totalWork);
+  int keepHours = static_cast<int>(s->verify.keepRejectedMillis / 3600000);
   if (!_BSETTINGSNumber("PORT", 0, 65535, &s->port, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_WORKERS", 0, 64, &s->workers, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_RATE", 0, 1000000, &s->ratePerMinute, error) ||
@@ -34,8 +36,13 @@ int BSETTINGSRead(BSETTINGS *s, std::string *error) {
       !_BSETTINGSNumber("THORNWHIRL_BOARD_LEASE", 1, 86400, &leaseSeconds, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_MEMORY", 0, 1 << 20, &memoryMiB, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_CPU", 1, 86400, &s->verify.cpuMaxSeconds, error) ||
-      !_BSETTINGSNumber("THORNWHIRL_BOARD_PROXY", 0, 1, &proxy, error))
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_PROXY", 0, 1, &proxy, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_QUEUE_ADDRESS", 0, 1 << 30, &submitterWork, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_QUEUE_TOTAL", 0, 1 << 30, &totalWork, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_KEEP_REJECTED", 0, 24 * 3650, &keepHours, error))
     return 0;
+  s->queue = {submitterWork, totalWork};
+  s->verify.keepRejectedMillis = keepHours * 3600000LL;
   s->verify.leaseMillis = leaseSeconds * 1000LL;
   s->verify.memoryBytes = static_cast<long long>(memoryMiB) << 20;
   s->behindProxy = proxy;

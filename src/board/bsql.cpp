@@ -26,19 +26,65 @@ static const std::vector<std::vector<const char *>> kMigrations = {
      " finished {int64})",
      "CREATE INDEX rides_board ON rides (options, status, score DESC, submitted, id)",
      "CREATE INDEX rides_queue ON rides (status, id)"},
+    // 2: the queue's shares and turns, results verified once, rejected rides
+    // emptied after a while, and the rank counted on the board's index.
+    {"ALTER TABLE rides ADD COLUMN submitter TEXT NOT NULL DEFAULT ''",
+     "ALTER TABLE rides ADD COLUMN result TEXT",
+     "ALTER TABLE rides ADD COLUMN work INTEGER NOT NULL DEFAULT 0",
+     "UPDATE rides SET submitter = address",
+     "CREATE INDEX rides_waiting ON rides (submitter) WHERE status = 'queued'",
+     "CREATE UNIQUE INDEX rides_result ON rides (result) WHERE status IN ('queued', 'verified')",
+     "CREATE INDEX rides_kept ON rides (finished) WHERE status = 'rejected' AND length(bytes) > 0",
+     "CREATE TABLE submitters (submitter TEXT PRIMARY KEY, served {int64} NOT NULL)"},
 };
 
 const char BSQL_VERSION_TABLE[] = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
 const char BSQL_VERSION[] = "SELECT COALESCE(MAX(version), 0) FROM schema_version";
 
 // Rank: verified rides of the same options ahead of this one, best score
-// first, then the earlier submission, then the lower id.
+// first, then the earlier submission, then the lower id. Two counts, each a
+// range of the board's index (options, status, score, submitted, id) read
+// alone: an OR of the two would read the whole board.
 const char BSQL_FIND[] =
     "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
-    " CASE WHEN status = 'verified' THEN 1 + (SELECT COUNT(*) FROM rides o"
-    "  WHERE o.status = 'verified' AND o.options = r.options AND (o.score > r.score OR"
-    "  (o.score = r.score AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))))"
+    " CASE WHEN status = 'verified' THEN 1"
+    "  + (SELECT COUNT(*) FROM rides o WHERE o.options = r.options AND o.status = 'verified' AND o.score > r.score)"
+    "  + (SELECT COUNT(*) FROM rides o WHERE o.options = r.options AND o.status = 'verified' AND o.score = r.score"
+    "     AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))"
     " ELSE 0 END FROM rides r WHERE id = ?";
+
+const char BSQL_SAME[] =
+    "SELECT id FROM rides WHERE sha256 = ?"
+    " UNION ALL SELECT id FROM rides WHERE result = NULLIF(?, '') AND status IN ('queued', 'verified') LIMIT 1";
+
+const char BSQL_QUEUED_BY[] = "SELECT COALESCE(SUM(work), 0) FROM rides WHERE status = 'queued' AND submitter = ?";
+
+const char BSQL_QUEUED[] = "SELECT COALESCE(SUM(work), 0) FROM rides WHERE status = 'queued'";
+
+const char BSQL_ADD[] =
+    "INSERT INTO rides (sha256, name, options, address, submitter, result, work, bytes, play_ms, submitted)"
+    " VALUES (?, ?, ?, ?, ?, NULLIF(?, ''), ?, ?, ?, ?) RETURNING id";
+
+const char BSQL_NEXT[] =
+    "SELECT r.id FROM rides r LEFT JOIN submitters s ON s.submitter = r.submitter"
+    " WHERE r.status = 'queued' AND (r.lease_until IS NULL OR r.lease_until <= ?)"
+    " ORDER BY COALESCE(s.served, 0), r.id LIMIT 1";
+
+const char BSQL_SERVED[] =
+    "INSERT INTO submitters (submitter, served) SELECT submitter, ? FROM rides WHERE id = ?"
+    " ON CONFLICT (submitter) DO UPDATE SET served = excluded.served";
+
+const char BSQL_RENEW[] = "UPDATE rides SET lease_until = ? WHERE id = ? AND status = 'queued'";
+
+const char BSQL_RELEASE[] =
+    "UPDATE rides SET lease_until = NULL, attempts = attempts - 1 WHERE id = ? AND status = 'queued' AND attempts > 0";
+
+const char BSQL_FORGET[] =
+    "UPDATE rides SET bytes = ? WHERE status = 'rejected' AND length(bytes) > 0 AND finished < ?";
+
+const char BSQL_FORGET_SUBMITTERS[] =
+    "DELETE FROM submitters WHERE served < ?"
+    " AND NOT EXISTS (SELECT 1 FROM rides r WHERE r.status = 'queued' AND r.submitter = submitters.submitter)";
 
 const char BSQL_BYTES[] = "SELECT bytes FROM rides WHERE id = ? AND status = 'verified'";
 

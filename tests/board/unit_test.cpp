@@ -167,16 +167,18 @@ class BoardStore : public testing::TestWithParam<Database> {
     database_ = std::make_unique<TestDatabase>(GetParam());
     store_ = BSTOREOpen(database_->url(), 2);
   }
-  long long Add(const std::string &bytes, const std::string &options, long long submitted) {
+  static BSTORENEW Ride(const std::string &bytes, const std::string &options = "", long long submitted = 0) {
     BSTORENEW ride;
     ride.sha256 = BRIDESha256(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     ride.name = "rider " + bytes;
     ride.options = options;
-    ride.address = "127.0.0.1";
+    ride.address = ride.submitter = "127.0.0.1";
     ride.bytes = bytes;
     ride.submitted = submitted;
-    bool added;
-    return store_->Add(ride, &added);
+    return ride;
+  }
+  long long Add(const std::string &bytes, const std::string &options, long long submitted) {
+    return store_->Add(Ride(bytes, options, submitted), BSTOREBOUNDS()).id;
   }
   std::unique_ptr<TestDatabase> database_;
   std::unique_ptr<BSTORE> store_;
@@ -256,9 +258,9 @@ TEST_P(BoardStore, TheSameBytesAreStoredOnce) {
   again.name = "someone else";
   again.address = "127.0.0.2";
   again.bytes = "same";
-  bool added = true;
-  EXPECT_EQ(store_->Add(again, &added), id);
-  EXPECT_FALSE(added);
+  const BSTOREADDED added = store_->Add(again, BSTOREBOUNDS());
+  EXPECT_EQ(added.id, id);
+  EXPECT_EQ(added.outcome, BSTORE_DUPLICATE);
   BSTORERIDE found;
   ASSERT_EQ(store_->Find(id, &found), 1);
   EXPECT_EQ(found.name, "rider same");

@@ -7,7 +7,7 @@ dev_board_sh=1
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 
-board_packages=(libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev nlohmann-json3-dev postgresql)
+board_packages=(libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev nlohmann-json3-dev postgresql)
 
 # The game's page and the desktop build with the board, in build/.
 board_configure() {
