@@ -30,8 +30,8 @@ extern const char BSQL_QUEUED[];
 // A ride queued: sha256, name, options, address, submitter, result, work,
 // bytes, play_ms, submitted; gives its id.
 extern const char BSQL_ADD[];
-// The next ride a worker may take at now: the oldest of the submitter
-// served longest ago.
+// The next ride a worker may take at now: of the submitter served longest
+// ago (never, first), the cheapest, then the oldest.
 extern const char BSQL_NEXT[];
 // The submitter of ride id served at now: now, id.
 extern const char BSQL_SERVED[];

@@ -85,7 +85,8 @@ class BSTORE {
   virtual std::vector<BSTORERIDE> Board(const std::string &options, int limit) = 0;
   // Takes a queued ride whose lease is absent or over at now, and leases it
   // until now + leaseMillis; 0 when the queue has none. Submitters take
-  // turns: the oldest ride of the one served longest ago (or never) first.
+  // turns: the one served longest ago (or never) first, its cheapest ride
+  // (work), then its oldest.
   virtual int Claim(long long now, long long leaseMillis, BSTOREWORK *work) = 0;
   // A worker still on the ride: its lease runs on to until. 0 when the ride
   // is no longer queued.

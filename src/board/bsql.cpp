@@ -68,7 +68,7 @@ const char BSQL_ADD[] =
 const char BSQL_NEXT[] =
     "SELECT r.id FROM rides r LEFT JOIN submitters s ON s.submitter = r.submitter"
     " WHERE r.status = 'queued' AND (r.lease_until IS NULL OR r.lease_until <= ?)"
-    " ORDER BY COALESCE(s.served, 0), r.id LIMIT 1";
+    " ORDER BY COALESCE(s.served, 0), r.work, r.id LIMIT 1";
 
 const char BSQL_SERVED[] =
     "INSERT INTO submitters (submitter, served) SELECT submitter, ? FROM rides WHERE id = ?"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,35 @@ TestDatabase::TestDatabase(Database database) {
   PQclear(result);
   PQfinish(connection);
   if (!done) throw std::runtime_error("cannot empty the PostgreSQL database: " + message);
+}
+
+std::vector<std::string> Query(Database database, const std::string &url, const std::string &sql) {
+  std::vector<std::string> rows;
+  if (database == Database::kSqlite) {
+    sqlite3 *db = nullptr;
+    char *message = nullptr;
+    const auto row = [](void *rows, int, char **values, char **) {
+      static_cast<std::vector<std::string> *>(rows)->push_back(values[0] ? values[0] : "");
+      return 0;
+    };
+    const bool done = sqlite3_open(url.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), row, &rows, &message) == SQLITE_OK;
+    const std::string error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (!done) throw std::runtime_error("SQLite: " + error);
+    return rows;
+  }
+  PGconn *connection = PQconnectdb(url.c_str());
+  PGresult *result = PQexec(connection, sql.c_str());
+  const ExecStatusType status = PQresultStatus(result);
+  for (int row = 0; status == PGRES_TUPLES_OK && row < PQntuples(result); row++)
+    rows.push_back(PQgetvalue(result, row, 0));
+  const std::string error = PQerrorMessage(connection);
+  PQclear(result);
+  PQfinish(connection);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw std::runtime_error("PostgreSQL: " + error);
+  return rows;
 }
 
 TestDatabase::~TestDatabase() {

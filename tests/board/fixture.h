@@ -32,6 +32,10 @@ class TestDatabase {
   std::string folder_, url_;
 };
 
+// Runs SQL (statements separated by semicolons) on a test's database; gives
+// the first column of the rows it gives.
+std::vector<std::string> Query(Database database, const std::string &url, const std::string &sql);
+
 // One thornwhirl-board process; killed, if still running, at the end.
 class Board {
  public:

@@ -76,37 +76,6 @@ const char kDescribePostgres[] =
     " WHERE sequence_schema = 'public'"
     " UNION ALL SELECT 'version ' || version FROM schema_version ORDER BY 1";
 
-// Runs SQL (statements separated by semicolons) on a test's database; gives
-// the first column of the rows it gives.
-std::vector<std::string> _Sql(Database database, const std::string &url, const std::string &sql) {
-  std::vector<std::string> rows;
-  if (database == Database::kSqlite) {
-    sqlite3 *db = nullptr;
-    char *message = nullptr;
-    const auto row = [](void *rows, int, char **values, char **) {
-      static_cast<std::vector<std::string> *>(rows)->push_back(values[0] ? values[0] : "");
-      return 0;
-    };
-    const bool done = sqlite3_open(url.c_str(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, sql.c_str(), row, &rows, &message) == SQLITE_OK;
-    const std::string error = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    sqlite3_close(db);
-    if (!done) throw std::runtime_error("SQLite: " + error);
-    return rows;
-  }
-  PGconn *connection = PQconnectdb(url.c_str());
-  PGresult *result = PQexec(connection, sql.c_str());
-  const ExecStatusType status = PQresultStatus(result);
-  for (int row = 0; status == PGRES_TUPLES_OK && row < PQntuples(result); row++)
-    rows.push_back(PQgetvalue(result, row, 0));
-  const std::string error = PQerrorMessage(connection);
-  PQclear(result);
-  PQfinish(connection);
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw std::runtime_error("PostgreSQL: " + error);
-  return rows;
-}
-
 class BoardSchema : public testing::TestWithParam<Database> {
  protected:
   void SetUp() override {
@@ -114,7 +83,7 @@ class BoardSchema : public testing::TestWithParam<Database> {
       GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
   }
   std::vector<std::string> Sql(const TestDatabase &database, const std::string &sql) {
-    return _Sql(GetParam(), database.url(), sql);
+    return Query(GetParam(), database.url(), sql);
   }
   // A database as the board made it at version 1.
   std::unique_ptr<TestDatabase> VersionOne() {

@@ -151,7 +151,10 @@ TEST_P(BoardService, ARideSentTwiceIsListedOnce) {
 
 TEST_P(BoardService, ThreeHundredSubmissionsFromTwentyClients) {
   // Queued only (no workers): the point is the store under a crowd.
-  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}, {"THORNWHIRL_BOARD_RATE", "0"}});
+  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"},
+                      {"THORNWHIRL_BOARD_RATE", "0"},
+                      {"THORNWHIRL_BOARD_QUEUE_ADDRESS", "0"},
+                      {"THORNWHIRL_BOARD_QUEUE_TOTAL", "0"}});
   const std::string real = RideBytes("quit-early");
   enum { kClients = 20, kEach = 15, kDistinct = 250 };
   // Submission i sends ride i % 250: the last 50 repeat the first 50.
