@@ -38,6 +38,8 @@ if(THORNWHIRL_BOARD)
   # Its figures (./dev board-bench): throughput and latency under load.
   add_executable(board_load bench/board_load.cpp)
   target_link_libraries(board_load PRIVATE thornwhirl_board)
+  add_executable(board_rank bench/board_rank.cpp)
+  target_link_libraries(board_rank PRIVATE thornwhirl_board)
   # Its main() hands the submitting to the replay (REPLAYRun).
   target_sources(thornwhirl-replay PRIVATE src/board/bsubmit.cpp)
   target_compile_definitions(thornwhirl-replay PRIVATE THORNWHIRL_SUBMIT)

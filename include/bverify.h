@@ -12,10 +12,11 @@
 struct BVERIFYSETTINGS {
   std::string replay;              // the thornwhirl-replay program; its folder holds data/
   long long memoryBytes = 512LL << 20;  // address space of the replay; 0 for none
-  // An hour at 640 x 480 replays in about 25 processor seconds here.
+  // A replay takes about 0.7 processor seconds an hour of play at 320 x 240
+  // beside its start (docs/board.md): an hour at 640 x 480 fits twice over.
   int cpuBaseSeconds = 2;          // processor seconds for any ride...
-  int cpuPlayDivisor = 120;        // ...and one more per this many seconds of play
-  int cpuMaxSeconds = 30;
+  int cpuPlayDivisor = 240;        // ...and one more per this many seconds of play
+  int cpuMaxSeconds = 20;
   long long leaseMillis = 30 * 1000;  // renewed while the replay runs: a worker's death costs this
   int maxAttempts = 5;             // workers that died on the same ride before it is refused
   int pollMillis = 250;            // how often an idle worker looks at the queue
