@@ -19,7 +19,7 @@
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSized = 20000, kRanked = 300000, kLookups = 200;
+constexpr int kSized = 5000, kRanked = 300000, kLookups = 200;
 
 namespace {
 // Plain SQL on the same database, for filling it fast and reading its size.
@@ -112,7 +112,7 @@ int main(int argc, char **argv) {
          static_cast<double>(bytes) / kSized, (sized - empty) / 1e6, (sized - empty) / 1e6 * 100000 / kSized);
 
   // Rank: the rest of 300,000 listed rides on one board, filled by SQL.
-  const std::string series = db.postgres ? "SELECT generate_series(" + std::to_string(kSized + 1) + ", " +
+  const std::string series = db.postgres ? "SELECT generate_series(" + std::to_string(kSized + 1) + "::bigint, " +
                                                std::to_string(kRanked) + ") AS i"
                                          : "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(kSized + 1) +
                                                " UNION ALL SELECT i + 1 FROM n WHERE i < " +
@@ -122,7 +122,12 @@ int main(int argc, char **argv) {
             " status, score, finished) SELECT 'fill ' || i, 'rider', '', '203.0.113.1', '203.0.113.1', NULL, 2, " +
             blob + ", 20000, 1700000000000 + i, 'verified', (i * 7919) % 100000, 1700000000000 + i FROM (" + series +
             ") AS s");
-  db.Number(db.postgres ? "VACUUM ANALYZE rides" : "ANALYZE");
+  // Their buckets counted as the board counts each ride it lists.
+  db.Number("DELETE FROM ranks");
+  db.Number("INSERT INTO ranks (options, level, bucket, rides)"
+            " SELECT r.options, l.level, (r.score + 2147483648) / l.size, COUNT(*) FROM rides r, levels l"
+            " WHERE r.status = 'verified' GROUP BY r.options, l.level, (r.score + 2147483648) / l.size");
+  db.Number(db.postgres ? "VACUUM ANALYZE" : "ANALYZE");
   printf("rank: %lld listed rides on one board\n", db.Number("SELECT COUNT(*) FROM rides WHERE status = 'verified'"));
   const long long lowest = db.Number("SELECT id FROM rides ORDER BY score, submitted DESC, id DESC LIMIT 1");
   const long long middle = db.Number("SELECT id FROM rides WHERE score = 50000 ORDER BY id LIMIT 1");

@@ -46,6 +46,8 @@ extern const char BSQL_FORGET_SUBMITTERS[];
 extern const char BSQL_BYTES[];
 // A board: options, limit.
 extern const char BSQL_BOARD[];
+// A ride just listed counted in its score's buckets: id.
+extern const char BSQL_COUNTED[];
 // A verdict on a ride still queued: status, score, reason, finished, id.
 extern const char BSQL_FINISH[];
 

@@ -12,8 +12,9 @@
 struct BVERIFYSETTINGS {
   std::string replay;              // the thornwhirl-replay program; its folder holds data/
   long long memoryBytes = 512LL << 20;  // address space of the replay; 0 for none
-  // A replay takes about 0.7 processor seconds an hour of play at 320 x 240
-  // beside its start (docs/board.md): an hour at 640 x 480 fits twice over.
+  // A replay takes about 2 processor seconds an hour of play at 320 x 240
+  // beside its start (docs/board.md): an hour at 640 x 480, four times the
+  // pixels, fits twice over.
   int cpuBaseSeconds = 2;          // processor seconds for any ride...
   int cpuPlayDivisor = 240;        // ...and one more per this many seconds of play
   int cpuMaxSeconds = 20;
@@ -39,12 +40,9 @@ int BVERIFYCpuSeconds(long long playMillis, const BVERIFYSETTINGS &settings);
 // 0, with the score it printed. Every heartbeatMillis it calls heartbeat;
 // when stop is set it kills the group and gives 0 (no verdict), as it does
 // when heartbeat gives 0 (the ride is no longer this worker's).
-int BVERIFYRun(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings,
-               const std::atomic<bool> *stop, long long heartbeatMillis, const std::function<int()> &heartbeat,
-               BVERIFYRESULT *result);
-
-// The same without a worker around it: runs to its verdict.
-BVERIFYRESULT BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings);
+int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings,
+                const std::atomic<bool> *stop, long long heartbeatMillis, const std::function<int()> &heartbeat,
+                BVERIFYRESULT *result);
 
 // The replays' homes are temporary folders named by the board's process id:
 // removes those whose process is gone (killed with -9, say). Run at start.

@@ -228,9 +228,11 @@ class PostgresStore : public BSTORE {
   }
 
   void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
-    Use([&](PGconn *c) {
-      Run(c, BSQLText(BSQL_FINISH, kDialect),
-          Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
+    Transaction([&](PGconn *c) {
+      Result finish = Run(c, BSQLText(BSQL_FINISH, kDialect),
+                          Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
+      if (verified && std::atoi(PQcmdTuples(finish.get())) == 1)
+        Run(c, BSQLText(BSQL_COUNTED, kDialect), Params().Int(id));
       return 0;
     });
   }

@@ -35,23 +35,41 @@ static const std::vector<std::vector<const char *>> kMigrations = {
      "CREATE INDEX rides_waiting ON rides (submitter) WHERE status = 'queued'",
      "CREATE UNIQUE INDEX rides_result ON rides (result) WHERE status IN ('queued', 'verified')",
      "CREATE INDEX rides_kept ON rides (finished) WHERE status = 'rejected' AND length(bytes) > 0",
-     "CREATE TABLE submitters (submitter TEXT PRIMARY KEY, served {int64} NOT NULL)"},
+     "CREATE TABLE submitters (submitter TEXT PRIMARY KEY, served {int64} NOT NULL)",
+     // The listed rides counted by score in buckets of 16^level scores, so
+     // that a rank sums at most 15 buckets a level rather than count rides.
+     "CREATE TABLE levels (level INTEGER PRIMARY KEY, size {int64} NOT NULL)",
+     "INSERT INTO levels (level, size) VALUES (0, 1), (1, 16), (2, 256), (3, 4096), (4, 65536), (5, 1048576),"
+     " (6, 16777216), (7, 268435456)",
+     "CREATE TABLE ranks (options TEXT NOT NULL, level INTEGER NOT NULL, bucket {int64} NOT NULL,"
+     " rides {int64} NOT NULL, PRIMARY KEY (options, level, bucket))",
+     "INSERT INTO ranks (options, level, bucket, rides)"
+     " SELECT r.options, l.level, (r.score + 2147483648) / l.size, COUNT(*) FROM rides r, levels l"
+     " WHERE r.status = 'verified' GROUP BY r.options, l.level, (r.score + 2147483648) / l.size"},
 };
 
 const char BSQL_VERSION_TABLE[] = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
 const char BSQL_VERSION[] = "SELECT COALESCE(MAX(version), 0) FROM schema_version";
 
 // Rank: verified rides of the same options ahead of this one, best score
-// first, then the earlier submission, then the lower id. Two counts, each a
-// range of the board's index (options, status, score, submitted, id) read
-// alone: an OR of the two would read the whole board.
+// first, then the earlier submission, then the lower id. Those of a higher
+// score are the buckets above the ride's own under the same parent, at each
+// level (score + 2^31 made positive); those of the same score are counted on
+// the board's index.
 const char BSQL_FIND[] =
     "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
     " CASE WHEN status = 'verified' THEN 1"
-    "  + (SELECT COUNT(*) FROM rides o WHERE o.options = r.options AND o.status = 'verified' AND o.score > r.score)"
+    "  + (SELECT COALESCE(SUM(k.rides), 0) FROM levels l JOIN ranks k ON k.options = r.options"
+    "     AND k.level = l.level AND k.bucket > (r.score + 2147483648) / l.size"
+    "     AND k.bucket < ((r.score + 2147483648) / l.size / 16 + 1) * 16)"
     "  + (SELECT COUNT(*) FROM rides o WHERE o.options = r.options AND o.status = 'verified' AND o.score = r.score"
     "     AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))"
     " ELSE 0 END FROM rides r WHERE id = ?";
+
+const char BSQL_COUNTED[] =
+    "INSERT INTO ranks (options, level, bucket, rides)"
+    " SELECT r.options, l.level, (r.score + 2147483648) / l.size, 1 FROM rides r, levels l WHERE r.id = ?"
+    " ON CONFLICT (options, level, bucket) DO UPDATE SET rides = ranks.rides + 1";
 
 const char BSQL_SAME[] =
     "SELECT id FROM rides WHERE sha256 = ?"

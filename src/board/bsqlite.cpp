@@ -204,9 +204,12 @@ class SqliteStore : public BSTORE {
 
   void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
     std::lock_guard<std::mutex> hold(lock_);
+    Transaction transaction(this);
     Statement finish(db_, BSQLText(BSQL_FINISH, kDialect));
     finish.Bind(1, std::string(verified ? "verified" : "rejected")).Bind(2, score).Bind(3, reason);
     finish.Bind(4, now).Bind(5, id).Step();
+    if (verified && sqlite3_changes(db_) == 1) Statement(db_, BSQLText(BSQL_COUNTED, kDialect)).Bind(1, id).Step();
+    transaction.Commit();
   }
 
  private:

@@ -128,15 +128,9 @@ void BVERIFYSweep() {
   }
 }
 
-BVERIFYRESULT BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings) {
-  BVERIFYRESULT result;
-  BVERIFYRun(bytes, playMillis, settings, nullptr, 0, nullptr, &result);
-  return result;
-}
-
-int BVERIFYRun(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings,
-               const std::atomic<bool> *stop, long long heartbeatMillis, const std::function<int()> &heartbeat,
-               BVERIFYRESULT *verdict) {
+int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings,
+                const std::atomic<bool> *stop, long long heartbeatMillis, const std::function<int()> &heartbeat,
+                BVERIFYRESULT *verdict) {
   BVERIFYRESULT &result = *verdict;
   result = BVERIFYRESULT();
   TemporaryHome home;
@@ -271,7 +265,7 @@ void BVERIFYWork(BSTORE *store, const BVERIFYSETTINGS &settings, const std::atom
             return 1;
           }
         };
-        if (!BVERIFYRun(work.bytes, work.playMillis, settings, stop, settings.leaseMillis / 3, renew, &result)) {
+        if (!BVERIFYRide(work.bytes, work.playMillis, settings, stop, settings.leaseMillis / 3, renew, &result)) {
           if (*stop) store->Release(work.id);
           continue;
         }

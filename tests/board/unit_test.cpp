@@ -2,6 +2,8 @@
 // the order of equal scores and the work queue's leases (on both databases).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
 #include <vector>
 
 #include "bride.h"
@@ -304,6 +306,28 @@ TEST_P(BoardStore, EqualScoresRankTheEarlierSubmissionFirst) {
   EXPECT_EQ(listed, expected);
   EXPECT_EQ(store_->Board("", 2).size(), 2u);
   ASSERT_EQ(store_->Board("lives=1", 100).size(), 1u);
+}
+
+// Ranks summed from the score buckets agree with the board's order for
+// scores across every level: both ends of int, neighbours across bucket
+// edges, negatives, ties.
+TEST_P(BoardStore, RanksAgreeWithTheBoardAcrossScoreBuckets) {
+  const std::vector<int> scores = {INT_MAX, INT_MIN, 0, -1, 1, 15, 16, 17, 255, 256, 4095, 4096, 65535, 65536,
+                                   1 << 20, (1 << 20) - 1, 1 << 28, -(1 << 28), 700, 700, 700, 685, -5, 99999};
+  std::vector<long long> ids;
+  for (size_t i = 0; i < scores.size(); i++) {
+    ids.push_back(Add("ride " + std::to_string(i), "", 1000 - static_cast<long long>(i % 3)));
+    store_->Finish(ids.back(), true, scores[i], "", 0);
+  }
+  std::map<long long, int> rankOf;
+  const std::vector<BSTORERIDE> board = store_->Board("", 100);
+  ASSERT_EQ(board.size(), scores.size());
+  for (const BSTORERIDE &ride : board) rankOf[ride.id] = ride.rank;
+  for (size_t i = 0; i < ids.size(); i++) {
+    BSTORERIDE found;
+    ASSERT_EQ(store_->Find(ids[i], &found), 1);
+    EXPECT_EQ(found.rank, rankOf[ids[i]]) << "score " << scores[i];
+  }
 }
 
 TEST_P(BoardStore, LeasesRunOutAndTheRideIsTakenAgain) {

@@ -114,6 +114,8 @@ board_bench() {
   sqlite=$(mktemp -d /tmp/thornwhirl-bench.XXXXXX)
   echo "== SQLite, 1 worker"
   build/board_load build/thornwhirl-board "$sqlite/board.sqlite" 1 tests/rides
+  echo "== SQLite, storage"
+  build/board_rank "$sqlite/rank.sqlite" tests/rides
   rm -rf "$sqlite"
   local workers
   for workers in 1 2; do
@@ -121,6 +123,9 @@ board_bench() {
     psql_reset
     build/board_load build/thornwhirl-board "$pg_url" "$workers" tests/rides
   done
+  echo "== PostgreSQL, storage"
+  psql_reset
+  build/board_rank "$pg_url" tests/rides
 }
 
 # An empty database for the next run: the cluster's schema dropped.
