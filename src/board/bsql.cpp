@@ -54,14 +54,15 @@ const char BSQL_VERSION[] = "SELECT COALESCE(MAX(version), 0) FROM schema_versio
 // Rank: verified rides of the same options ahead of this one, best score
 // first, then the earlier submission, then the lower id. Those of a higher
 // score are the buckets above the ride's own under the same parent, at each
-// level (score + 2^31 made positive); those of the same score are counted on
-// the board's index.
+// level (score + 2^31 made positive), one range of the ranks' key a level (a
+// join would let PostgreSQL read them all); those of the same score are
+// counted on the board's index.
 const char BSQL_FIND[] =
     "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
     " CASE WHEN status = 'verified' THEN 1"
-    "  + (SELECT COALESCE(SUM(k.rides), 0) FROM levels l JOIN ranks k ON k.options = r.options"
+    "  + (SELECT SUM((SELECT COALESCE(SUM(k.rides), 0) FROM ranks k WHERE k.options = r.options"
     "     AND k.level = l.level AND k.bucket > (r.score + 2147483648) / l.size"
-    "     AND k.bucket < ((r.score + 2147483648) / l.size / 16 + 1) * 16)"
+    "     AND k.bucket < ((r.score + 2147483648) / l.size / 16 + 1) * 16)) FROM levels l)"
     "  + (SELECT COUNT(*) FROM rides o WHERE o.options = r.options AND o.status = 'verified' AND o.score = r.score"
     "     AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))"
     " ELSE 0 END FROM rides r WHERE id = ?";
