@@ -96,7 +96,7 @@ if(THORNWHIRL_TESTS)
       list(APPEND board_environment "THORNWHIRL_BOARD_REPLAY_MEMORY=0")
     endif()
     foreach(part
-        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*"
+        "Unit:BoardName.*:BoardSubmitter.*:BoardOptionsTaken.*:BoardOptionKey.*:BoardPlayMillis.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*"
         "SQLite:Both/BoardService.*/SQLite"
         "PostgreSQL:Both/BoardService.*/PostgreSQL"
         "Hostile:BoardHostile.*")
