@@ -388,13 +388,26 @@ TEST_P(BoardService, QueuedWorkIsBoundedPerAddressAndInAll) {
   EXPECT_EQ(SubmitFrom(*again, "127.0.0.3", WithScore(ride, 201)).status, 202);
 }
 
+// A temporary folder of a test's own, removed however the test ends.
+struct Folder {
+  std::string path;
+  explicit Folder(std::string pattern) {
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    path = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 // A flood of rides at the longest replay the board allows, from ten
 // addresses, each up to its share; a fair ride sent last is verified within
 // a minute, with one worker. The flood's replays (a stand-in that spins
 // until the processor limit kills it) cost what the board lets them.
 TEST_P(BoardService, AFairRideSentAfterAFloodIsVerifiedWithinAMinute) {
-  char folder[] = "/tmp/thornwhirl-flood-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const Folder temporary("/tmp/thornwhirl-flood-XXXXXX");
+  const std::string folder = temporary.path;
   const std::string fair = RideBytes("quit-early"), fairPath = std::string(folder) + "/fair.twr";
   std::ofstream(fairPath, std::ios::binary) << fair;
   const std::string replay = ReplayProgram(), standIn = std::string(folder) + "/replay";
@@ -430,8 +443,6 @@ TEST_P(BoardService, AFairRideSentAfterAFloodIsVerifiedWithinAMinute) {
   for (long long id = 1; id <= queued; id++)
     waiting += Get(*board, "/api/rides/" + std::to_string(id)).body.value("status", "") == "queued";
   EXPECT_GE(waiting, queued - 2);  // the fair ride went ahead of the flood
-  board.reset();
-  std::filesystem::remove_all(folder);
 }
 
 // The homes of the replays in a board's temporary folder.
@@ -447,8 +458,8 @@ static int Homes(const std::string &folder) {
 // mid-replay: the lease (30 s) runs out and the next board sweeps the home
 // left behind. Neither loses the ride; neither verdict waits a minute.
 TEST_P(BoardService, NothingIsLostWhenTheBoardIsStoppedMidReplay) {
-  char temporary[] = "/tmp/thornwhirl-life-XXXXXX";
-  ASSERT_NE(mkdtemp(temporary), nullptr);
+  const Folder folder("/tmp/thornwhirl-life-XXXXXX");
+  const std::string temporary = folder.path;
   for (const auto &[signal, ride] : {std::pair{SIGTERM, "day-to-night"}, std::pair{SIGKILL, "night-crashes"}}) {
     auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", THORNWHIRL_STALLED_REPLAY}, {"TMPDIR", temporary}});
     const Answer answer = Submit(*stalled, RideBytes(ride));
@@ -477,7 +488,6 @@ TEST_P(BoardService, NothingIsLostWhenTheBoardIsStoppedMidReplay) {
     EXPECT_EQ(verdict["status"], "verified") << signal << ": " << verdict.dump();
     EXPECT_EQ(Homes(temporary), 0) << signal;
   }
-  std::filesystem::remove_all(temporary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BoardService, testing::Values(Database::kSqlite, Database::kPostgres),
