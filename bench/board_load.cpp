@@ -65,6 +65,9 @@ int main(int argc, char **argv) {
     setenv("THORNWHIRL_BOARD_WORKERS", argv[3], 1);
     setenv("THORNWHIRL_BOARD_RATE", "0", 1);
     setenv("THORNWHIRL_BOARD_PER_CLIENT", "64", 1);  // its 50 clients all come from 127.0.0.1
+    // One address sends everything here: the queue's bounds are for crowds.
+    setenv("THORNWHIRL_BOARD_QUEUE_ADDRESS", "0", 1);
+    setenv("THORNWHIRL_BOARD_QUEUE_TOTAL", "0", 1);
     setenv("PORT", "0", 1);
     execl(argv[1], argv[1], static_cast<char *>(nullptr));
     _exit(127);

@@ -98,7 +98,7 @@ if(THORNWHIRL_TESTS)
       list(APPEND board_environment "THORNWHIRL_BOARD_REPLAY_MEMORY=0")
     endif()
     foreach(part
-        "Unit:BoardName.*:BoardOptionKey.*:BoardPlayMillis.*:BoardRate.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*:BoardTicket*.*:Both/BoardTickets.*"
+        "Unit:BoardName.*:BoardSubmitter.*:BoardOptionsTaken.*:BoardOptionKey.*:BoardPlayMillis.*:BoardRate.*:Both/BoardStore.*:Both/BoardSchema.*:BoardSql.*:BoardTicket*.*:Both/BoardTickets.*"
         "SQLite:Both/BoardService.*/SQLite:Both/BoardTicketService.*/SQLite"
         "PostgreSQL:Both/BoardService.*/PostgreSQL:Both/BoardTicketService.*/PostgreSQL"
         "Hostile:BoardHostile.*"

@@ -11,12 +11,37 @@
 #include "ride.h"
 
 enum {
-  BRIDE_NAME_MAX = 16,  // characters (code points), after trimming
+  BRIDE_NAME_MAX = 16,  // characters (code points), after normalising and trimming
+  BRIDE_MARKS_MAX = 3,  // combining marks on one letter
+  // What the board replays: the verification's cost is the board's to set.
+  BRIDE_SCREEN_MIN_WIDTH = 160,
+  BRIDE_SCREEN_MIN_HEIGHT = 120,
+  BRIDE_SCREEN_MAX_WIDTH = 640,
+  BRIDE_SCREEN_MAX_HEIGHT = 480,
+  BRIDE_SCALER_MAX = 4,  // the default sheet
 };
 
-// A rider's name: spaces trimmed at both ends, then 1 to BRIDE_NAME_MAX
-// printable characters in UTF-8. Gives 1 and the trimmed name, or 0 and why not.
+// A rider's name, UTF-8: NFKC-normalised (ICU), white space trimmed at both
+// ends, then 1 to BRIDE_NAME_MAX characters that show something. Refused:
+// controls, format and invisible characters (fillers included), names of
+// only spaces or marks, more than BRIDE_MARKS_MAX marks stacked on a letter,
+// and letters of two scripts (Han with Hiragana, Katakana, Bopomofo or
+// Hangul counts as one; Common and Inherited go with any). Gives 1 and the
+// name as stored, or 0 and why not.
 int BRIDEName(std::string_view raw, std::string *name, std::string *reason);
+
+// Whether the board replays a ride of these options: a screen from 160 x 120
+// to 640 x 480, a depth of 8, 16, 24 or 32 and a sheet (scaler) of 1 to 4
+// screens. Gives 1, or 0 and why not.
+int BRIDEOptionsTaken(const RIDEINFO &info, std::string *reason);
+
+// What a ride claims to end on: its score, its last picture's hash and its
+// option-set key. Two rides claiming the same are verified once.
+std::string BRIDEResultKey(const std::string &options, const RIDEINFO &info);
+
+// Who a submission is counted against: an IPv4 address as it is (IPv4 in
+// IPv6 too), an IPv6 address by its /64 ("2001:db8::/64").
+std::string BRIDESubmitter(const std::string &address);
 
 // The options a game was started with, as one key: each of the game's 18
 // options (options.h) at the value the game reads (its first occurrence, as

@@ -22,6 +22,9 @@ struct BSETTINGS {
   std::vector<std::string> proxies;      // peers whose X-Forwarded-For is believed, as inet_ntop writes them
   std::string origins;                   // pages elsewhere that may use the API: "https://a,https://b" or "*"
   BVERIFYSETTINGS verify;
+  // Processor seconds of replay queued: one submitter's (an address, an
+  // IPv6 /64) and everyone's.
+  BSTOREBOUNDS queue = {120, 1800};
 };
 
 // The settings from the environment over the defaults; gives 0 and why when

@@ -22,6 +22,27 @@ extern const char BSQL_VERSION[];
 // A ride and its rank on its options' board (0 unless verified), then its
 // position, table and note.
 extern const char BSQL_FIND[];
+// A ride of the same bytes (sha256), or queued or listed with the same
+// result: its id.
+extern const char BSQL_SAME[];
+// The work queued by one submitter (submitter), and by all.
+extern const char BSQL_QUEUED_BY[];
+extern const char BSQL_QUEUED[];
+// A ride queued: sha256, name, options, address, submitter, result, work,
+// bytes, play_ms, submitted; gives its id.
+extern const char BSQL_ADD[];
+// The next ride a worker may take at now: of the submitter served longest
+// ago (never, first), the cheapest, then the oldest.
+extern const char BSQL_NEXT[];
+// The submitter of ride id served at now: now, id.
+extern const char BSQL_SERVED[];
+// A lease renewed: until, id. Given up: id.
+extern const char BSQL_RENEW[];
+extern const char BSQL_RELEASE[];
+// Rejected rides' bytes emptied: empty bytes, finished before. Submitters
+// served before with nothing queued forgotten: before.
+extern const char BSQL_FORGET[];
+extern const char BSQL_FORGET_SUBMITTERS[];
 // A verified ride's bytes.
 extern const char BSQL_BYTES[];
 // A board: options, table, limit.
@@ -36,6 +57,8 @@ extern const char BSQL_TICKET[];
 // A secret kept unless there is one (name, value); one read (name).
 extern const char BSQL_ADD_SECRET[];
 extern const char BSQL_SECRET[];
+// A ride just listed counted in its score's buckets: id.
+extern const char BSQL_COUNTED[];
 // A verdict on a ride still queued: status, score, reason, finished, id.
 extern const char BSQL_FINISH[];
 

@@ -19,6 +19,9 @@ struct BSTORENEW {
   std::string name;
   std::string options;  // the option-set key (BRIDEOptionKey)
   std::string address;  // who sent it
+  std::string submitter;  // whose share of the queue it takes (BRIDESubmitter)
+  std::string result;     // what it claims to end on (BRIDEResultKey)
+  int work = 0;           // processor seconds its replay may take
   std::string bytes;
   long long playMillis = 0;
   long long submitted = 0;  // milliseconds since 1970
@@ -54,12 +57,34 @@ struct BSTOREWORK {
   int attempts = 0;  // this one included
 };
 
+// How much replaying the queue may hold, in processor seconds (BSTORENEW's
+// work) of the rides still queued: for one submitter, and for everyone. A
+// submitter with nothing queued is always taken; 0 is no bound.
+struct BSTOREBOUNDS {
+  long long submitterWork = 0;
+  long long totalWork = 0;
+};
+
+enum {
+  BSTORE_ADDED = 1,       // queued
+  BSTORE_DUPLICATE,       // the same bytes, or the same result queued or listed: that ride's id
+  BSTORE_SUBMITTER_FULL,  // the submitter's share of the queue is full
+  BSTORE_QUEUE_FULL,      // the whole queue is
+};
+
+struct BSTOREADDED {
+  int outcome = 0;
+  long long id = 0;      // the ride stored, or the one it duplicates
+  long long queued = 0;  // when refused: the work queued ahead, in processor seconds
+};
+
 class BSTORE {
  public:
   virtual ~BSTORE() = default;
-  // Stores a ride, queued, unless the same bytes are stored already; gives
-  // the id of the one stored and sets added when it is new.
-  virtual long long Add(const BSTORENEW &ride, bool *added) = 0;
+  // Stores a ride, queued, unless the same bytes are stored already, or a
+  // ride queued or listed claims the same result, or the bounds are full.
+  // Two boards adding at once still see each other's rides.
+  virtual BSTOREADDED Add(const BSTORENEW &ride, const BSTOREBOUNDS &bounds) = 0;
   // The ride with this id and its rank; 0 when there is none.
   virtual int Find(long long id, BSTORERIDE *ride) = 0;
   // The bytes of a verified ride; 0 when there is no such ride.
@@ -67,9 +92,20 @@ class BSTORE {
   // Verified rides of one option set on one table (BSTORENEW::listing),
   // best first; among equal scores the earlier submission first.
   virtual std::vector<BSTORERIDE> Board(const std::string &options, const std::string &listing, int limit) = 0;
-  // Takes the oldest queued ride whose lease is absent or over at now, and
-  // leases it until now + leaseMillis; 0 when the queue has none.
+  // Takes a queued ride whose lease is absent or over at now, and leases it
+  // until now + leaseMillis; 0 when the queue has none. Submitters take
+  // turns: the one served longest ago (or never) first, its cheapest ride
+  // (work), then its oldest.
   virtual int Claim(long long now, long long leaseMillis, BSTOREWORK *work) = 0;
+  // A worker still on the ride: its lease runs on to until. 0 when the ride
+  // is no longer queued.
+  virtual int Renew(long long id, long long until) = 0;
+  // A worker stopped before the verdict: the ride is free for the next one,
+  // and the attempt not counted.
+  virtual void Release(long long id) = 0;
+  // Rejected rides finished before before keep their verdict and reason,
+  // not their bytes; gives how many were emptied.
+  virtual long long Forget(long long before) = 0;
   // Ends a ride's verification: listed with the replay's score, or rejected
   // with the replay's reason. A ride no longer queued is left as it is.
   virtual void Finish(long long id, bool verified, int score, const std::string &reason, long long now) = 0;

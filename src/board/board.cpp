@@ -63,6 +63,7 @@ int BOARDRun(int argc, char **argv) {
   BRATE rate;
   rate.perMinute = settings.ratePerMinute;
   std::vector<std::thread> workers;
+  if (settings.workers > 0) BVERIFYSweep();
   for (int i = 0; i < settings.workers; i++) workers.emplace_back(BVERIFYWork, store.get(), settings.verify, &stop);
   std::thread stopper([&] {
     int signal;

@@ -16,6 +16,15 @@ static const BSQLDIALECT kDialect = {"PostgreSQL", "BIGSERIAL PRIMARY KEY", "BYT
 
 // Any number, the same in every board: serialises migrations between them.
 static const char kMigrationLock[] = "SELECT pg_advisory_xact_lock(20583170)";
+// Another: one ride added at a time, so that the queue's bounds hold.
+static const char kAddLock[] = "SELECT pg_advisory_xact_lock(20583171)";
+
+// The next ride's query, its time the second parameter of the statement
+// around it.
+static std::string _BPGNext() {
+  std::string next = BSQLText(BSQL_NEXT, kDialect);
+  return next.replace(next.find("$1"), 2, "$2");
+}
 
 namespace {
 
@@ -48,6 +57,7 @@ class Result {
   }
   long long Int(int row, int column) const { return std::strtoll(PQgetvalue(result_, row, column), nullptr, 10); }
   ExecStatusType Status() const { return PQresultStatus(result_); }
+  PGresult *get() const { return result_; }
 
  private:
   PGresult *result_;
@@ -84,35 +94,49 @@ class PostgresStore : public BSTORE {
     for (PGconn *connection : idle_) PQfinish(connection);
   }
 
-  long long Add(const BSTORENEW &ride, bool *added) override {
-    // One statement, so that two boards taking the same bytes at once still
-    // store them once. The loser of such a race sees the winner's row only
-    // in a fresh snapshot: a second statement.
-    for (int attempt = 0; attempt < 2; attempt++) {
-      const long long id = Use([&](PGconn *c) {
-        Result result = Run(c,
-                            "WITH added AS (INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted,"
-                            " forest, listing, listing_note) VALUES ($1, $2, $3, $4, $5, $6, $7, NULLIF($8::BIGINT, -1),"
-                            " $9, $10) ON CONFLICT (sha256) DO NOTHING RETURNING id)"
-                            " SELECT id, 1 FROM added UNION ALL SELECT id, 0 FROM rides WHERE sha256 = $1",
-                            Params()
-                                .Text(ride.sha256)
-                                .Text(ride.name)
-                                .Text(ride.options)
-                                .Text(ride.address)
-                                .Binary(ride.bytes)
-                                .Int(ride.playMillis)
-                                .Int(ride.submitted)
-                                .Int(ride.forest)
-                                .Text(ride.listing)
-                                .Text(ride.note));
-        if (result.Rows() == 0) return 0LL;
-        *added = result.Int(0, 1) == 1;
-        return result.Int(0, 0);
-      });
-      if (id != 0) return id;
-    }
-    throw BSTOREError("PostgreSQL: a ride stored at the same moment is not found");
+  BSTOREADDED Add(const BSTORENEW &ride, const BSTOREBOUNDS &bounds) override {
+    // One board at a time, across boards: then each sees the rides the
+    // others added (a fresh snapshot each statement) and the bounds hold.
+    return Transaction([&](PGconn *c) {
+      Run(c, kAddLock);
+      BSTOREADDED added;
+      Result same = Run(c, BSQLText(BSQL_SAME, kDialect), Params().Text(ride.sha256).Text(ride.result));
+      if (same.Rows() > 0) {
+        added.outcome = BSTORE_DUPLICATE;
+        added.id = same.Int(0, 0);
+        return added;
+      }
+      const long long mine = Run(c, BSQLText(BSQL_QUEUED_BY, kDialect), Params().Text(ride.submitter)).Int(0, 0);
+      if (bounds.submitterWork > 0 && mine > 0 && mine + ride.work > bounds.submitterWork) {
+        added.outcome = BSTORE_SUBMITTER_FULL;
+        added.queued = mine;
+        return added;
+      }
+      const long long all = Run(c, BSQLText(BSQL_QUEUED, kDialect)).Int(0, 0);
+      if (bounds.totalWork > 0 && all > 0 && all + ride.work > bounds.totalWork) {
+        added.outcome = BSTORE_QUEUE_FULL;
+        added.queued = all;
+        return added;
+      }
+      Result id = Run(c, BSQLText(BSQL_ADD, kDialect),
+                      Params()
+                          .Text(ride.sha256)
+                          .Text(ride.name)
+                          .Text(ride.options)
+                          .Text(ride.address)
+                          .Text(ride.submitter)
+                          .Text(ride.result)
+                          .Int(ride.work)
+                          .Binary(ride.bytes)
+                          .Int(ride.playMillis)
+                          .Int(ride.submitted)
+                          .Int(ride.forest)
+                          .Text(ride.listing)
+                          .Text(ride.note));
+      added.outcome = BSTORE_ADDED;
+      added.id = id.Int(0, 0);
+      return added;
+    });
   }
 
   int Find(long long id, BSTORERIDE *ride) override {
@@ -168,12 +192,15 @@ class PostgresStore : public BSTORE {
   int Claim(long long now, long long leaseMillis, BSTOREWORK *work) override {
     return Use([&](PGconn *c) {
       // The row is locked from the SELECT to the UPDATE's commit; another
-      // worker skips it rather than waits, and takes the next.
+      // worker skips it rather than waits, and takes the next. The turn is
+      // the submitter's in the same statement.
       Result r = Run(c,
-                     "UPDATE rides SET lease_until = $1, attempts = attempts + 1 WHERE id ="
-                     " (SELECT id FROM rides WHERE status = 'queued' AND (lease_until IS NULL OR lease_until <= $2)"
-                     "  ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED)"
-                     " RETURNING id, play_ms, attempts",
+                     "WITH taken AS (UPDATE rides SET lease_until = $1, attempts = attempts + 1 WHERE id ="
+                     " (" + _BPGNext() + " FOR UPDATE OF r SKIP LOCKED)"
+                     " RETURNING id, play_ms, attempts, submitter),"
+                     " served AS (INSERT INTO submitters (submitter, served) SELECT submitter, $2 FROM taken"
+                     "  ON CONFLICT (submitter) DO UPDATE SET served = excluded.served)"
+                     " SELECT id, play_ms, attempts FROM taken",
                      Params().Int(now + leaseMillis).Int(now));
       if (r.Rows() == 0) return 0;
       work->id = r.Int(0, 0);
@@ -185,10 +212,34 @@ class PostgresStore : public BSTORE {
     });
   }
 
-  void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
+  int Renew(long long id, long long until) override {
+    return Use([&](PGconn *c) {
+      return std::atoi(PQcmdTuples(Run(c, BSQLText(BSQL_RENEW, kDialect), Params().Int(until).Int(id)).get())) == 1;
+    });
+  }
+
+  void Release(long long id) override {
     Use([&](PGconn *c) {
-      Run(c, BSQLText(BSQL_FINISH, kDialect),
-          Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
+      Run(c, BSQLText(BSQL_RELEASE, kDialect), Params().Int(id));
+      return 0;
+    });
+  }
+
+  long long Forget(long long before) override {
+    // PostgreSQL's autovacuum gives the space back.
+    return Transaction([&](PGconn *c) {
+      Result forget = Run(c, BSQLText(BSQL_FORGET, kDialect), Params().Binary("").Int(before));
+      Run(c, BSQLText(BSQL_FORGET_SUBMITTERS, kDialect), Params().Int(before));
+      return std::atoll(PQcmdTuples(forget.get()));
+    });
+  }
+
+  void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
+    Transaction([&](PGconn *c) {
+      Result finish = Run(c, BSQLText(BSQL_FINISH, kDialect),
+                          Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
+      if (verified && std::atoi(PQcmdTuples(finish.get())) == 1)
+        Run(c, BSQLText(BSQL_COUNTED, kDialect), Params().Int(id));
       return 0;
     });
   }
@@ -239,6 +290,22 @@ class PostgresStore : public BSTORE {
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
       throw BSTOREError(std::string("PostgreSQL: ") + PQerrorMessage(c));
     return result;
+  }
+
+  // Runs work in one transaction on an idle connection.
+  template <typename Work>
+  std::invoke_result_t<Work, PGconn *> Transaction(Work work) {
+    return Use([&](PGconn *c) {
+      Run(c, "BEGIN");
+      try {
+        auto result = work(c);
+        Run(c, "COMMIT");
+        return result;
+      } catch (...) {
+        if (PQstatus(c) == CONNECTION_OK) PQclear(PQexec(c, "ROLLBACK"));
+        throw;
+      }
+    });
   }
 
   // Runs work on an idle connection. A connection that broke (the server

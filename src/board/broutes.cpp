@@ -170,10 +170,14 @@ static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &
     ride.playMillis = static_cast<long long>(BRIDEPlayMillis(bytes, info));
     if (ride.playMillis > settings.maxPlayMinutes * 60000LL)
       return _BROUTESRefuse(res, 413, "longer than " + std::to_string(settings.maxPlayMinutes) + " minutes of play");
+    if (!BRIDEOptionsTaken(info, &reason)) return _BROUTESRefuse(res, 422, reason);
     ride.sha256 = BRIDESha256(bytes, req.body.size());
     ride.name = name;
     ride.options = BRIDEOptionKey(info);
     ride.address = address;
+    ride.submitter = BRIDESubmitter(address);
+    ride.result = BRIDEResultKey(ride.options, info);
+    ride.work = BVERIFYCpuSeconds(ride.playMillis, settings.verify);
     ride.bytes = req.body;
     ride.submitted = BSTORENow();
     const bool placed = info.version >= 2;
@@ -183,13 +187,21 @@ static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &
     ride.forest = placed && info.position <= INT64_MAX ? static_cast<long long>(info.position) : -1;
     ride.listing = listing.table;
     ride.note = listing.note;
-    bool added;
-    const long long id = store->Add(ride, &added);
+    const BSTOREADDED added = store->Add(ride, settings.queue);
+    if (added.outcome == BSTORE_SUBMITTER_FULL || added.outcome == BSTORE_QUEUE_FULL) {
+      // About when the work ahead is done, by this board's workers.
+      const long long wait = std::clamp<long long>(added.queued / std::max(1, settings.workers), 5, 3600);
+      res.set_header("Retry-After", std::to_string(wait));
+      return added.outcome == BSTORE_SUBMITTER_FULL
+                 ? _BROUTESRefuse(res, 429, "your rides already queued take the replay time one sender may have: "
+                                            "try again when they are verified")
+                 : _BROUTESRefuse(res, 503, "the board has more rides queued than it replays soon: try again later");
+    }
     BSTORERIDE stored;
-    if (!store->Find(id, &stored)) throw BSTOREError("a ride just stored is missing");
+    if (!store->Find(added.id, &stored)) throw BSTOREError("a ride just stored is missing");
     json body = _BROUTESRide(stored);
-    body["duplicate"] = !added;
-    _BROUTESJson(res, added ? 202 : 200, body);
+    body["duplicate"] = added.outcome == BSTORE_DUPLICATE;
+    _BROUTESJson(res, added.outcome == BSTORE_ADDED ? 202 : 200, body);
   });
 
   server.Get(R"(/api/rides/(\d+))", [=](const httplib::Request &req, httplib::Response &res) {

@@ -50,6 +50,8 @@ static int _BSETTINGSAddresses(const char *name, std::vector<std::string> *addre
 int BSETTINGSRead(BSETTINGS *s, std::string *error) {
   int leaseSeconds = static_cast<int>(s->verify.leaseMillis / 1000);
   int memoryMiB = static_cast<int>(s->verify.memoryBytes >> 20);
+  int submitterWork = static_cast<int>(s->queue.submitterWork), totalWork = static_cast<int>(s->queue.totalWork);
+  int keepHours = static_cast<int>(s->verify.keepRejectedMillis / 3600000);
   if (!_BSETTINGSNumber("PORT", 0, 65535, &s->port, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_WORKERS", 0, 64, &s->workers, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_RATE", 0, 1000000, &s->ratePerMinute, error) ||
@@ -62,8 +64,13 @@ int BSETTINGSRead(BSETTINGS *s, std::string *error) {
       !_BSETTINGSNumber("THORNWHIRL_BOARD_LEASE", 1, 86400, &leaseSeconds, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_MEMORY", 0, 1 << 20, &memoryMiB, error) ||
       !_BSETTINGSNumber("THORNWHIRL_BOARD_REPLAY_CPU", 1, 86400, &s->verify.cpuMaxSeconds, error) ||
-      !_BSETTINGSAddresses("THORNWHIRL_BOARD_PROXIES", &s->proxies, error))
+      !_BSETTINGSAddresses("THORNWHIRL_BOARD_PROXIES", &s->proxies, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_QUEUE_ADDRESS", 0, 1 << 30, &submitterWork, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_QUEUE_TOTAL", 0, 1 << 30, &totalWork, error) ||
+      !_BSETTINGSNumber("THORNWHIRL_BOARD_KEEP_REJECTED", 0, 24 * 3650, &keepHours, error))
     return 0;
+  s->queue = {submitterWork, totalWork};
+  s->verify.keepRejectedMillis = keepHours * 3600000LL;
   // The old switch believed any peer: refuse it rather than quietly count
   // every player behind the proxy as one.
   if (getenv("THORNWHIRL_BOARD_PROXY") != nullptr) {

@@ -41,19 +41,85 @@ static const std::vector<std::vector<const char *>> kMigrations = {
      "ALTER TABLE rides ADD COLUMN listing_note TEXT NOT NULL DEFAULT 'played without a ticket'",
      "DROP INDEX rides_board",
      "CREATE INDEX rides_board ON rides (listing, options, status, score DESC, submitted, id)"},
+    // 3: the queue's shares and turns, results verified once, rejected rides
+    // emptied after a while, and the rank counted on the board's index.
+    {"ALTER TABLE rides ADD COLUMN submitter TEXT NOT NULL DEFAULT ''",
+     "ALTER TABLE rides ADD COLUMN result TEXT",
+     "ALTER TABLE rides ADD COLUMN work INTEGER NOT NULL DEFAULT 0",
+     "UPDATE rides SET submitter = address",
+     "CREATE INDEX rides_waiting ON rides (submitter) WHERE status = 'queued'",
+     "CREATE UNIQUE INDEX rides_result ON rides (result) WHERE status IN ('queued', 'verified')",
+     "CREATE INDEX rides_kept ON rides (finished) WHERE status = 'rejected' AND length(bytes) > 0",
+     "CREATE TABLE submitters (submitter TEXT PRIMARY KEY, served {int64} NOT NULL)",
+     // The listed rides of each table counted by score in buckets of 16^level scores, so
+     // that a rank sums at most 15 buckets a level rather than count rides.
+     "CREATE TABLE levels (level INTEGER PRIMARY KEY, size {int64} NOT NULL)",
+     "INSERT INTO levels (level, size) VALUES (0, 1), (1, 16), (2, 256), (3, 4096), (4, 65536), (5, 1048576),"
+     " (6, 16777216), (7, 268435456)",
+     "CREATE TABLE ranks (listing TEXT NOT NULL, options TEXT NOT NULL, level INTEGER NOT NULL, bucket {int64} NOT NULL,"
+     " rides {int64} NOT NULL, PRIMARY KEY (listing, options, level, bucket))",
+     "INSERT INTO ranks (listing, options, level, bucket, rides)"
+     " SELECT r.listing, r.options, l.level, (r.score + 2147483648) / l.size, COUNT(*) FROM rides r, levels l"
+     " WHERE r.status = 'verified' GROUP BY r.listing, r.options, l.level, (r.score + 2147483648) / l.size"},
 };
 
 const char BSQL_VERSION_TABLE[] = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
 const char BSQL_VERSION[] = "SELECT COALESCE(MAX(version), 0) FROM schema_version";
 
-// Rank: verified rides of the same options and table ahead of this one,
-// best score first, then the earlier submission, then the lower id.
+// Rank: verified rides of the same options and table ahead of this one, best score
+// first, then the earlier submission, then the lower id. Those of a higher
+// score are the buckets above the ride's own under the same parent, at each
+// level (score + 2^31 made positive), one range of the ranks' key a level (a
+// join would let PostgreSQL read them all); those of the same score are
+// counted on the board's index.
 const char BSQL_FIND[] =
     "SELECT id, name, options, status, COALESCE(reason, ''), COALESCE(score, 0), submitted, play_ms,"
-    " CASE WHEN status = 'verified' THEN 1 + (SELECT COUNT(*) FROM rides o"
-    "  WHERE o.status = 'verified' AND o.options = r.options AND o.listing = r.listing AND (o.score > r.score OR"
-    "  (o.score = r.score AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))))"
+    " CASE WHEN status = 'verified' THEN 1"
+    "  + (SELECT SUM((SELECT COALESCE(SUM(k.rides), 0) FROM ranks k WHERE k.listing = r.listing AND k.options = r.options"
+    "     AND k.level = l.level AND k.bucket > (r.score + 2147483648) / l.size"
+    "     AND k.bucket < ((r.score + 2147483648) / l.size / 16 + 1) * 16)) FROM levels l)"
+    "  + (SELECT COUNT(*) FROM rides o WHERE o.listing = r.listing AND o.options = r.options AND o.status = 'verified' AND o.score = r.score"
+    "     AND (o.submitted < r.submitted OR (o.submitted = r.submitted AND o.id < r.id)))"
     " ELSE 0 END, COALESCE(forest, -1), listing, listing_note FROM rides r WHERE id = ?";
+
+const char BSQL_COUNTED[] =
+    "INSERT INTO ranks (listing, options, level, bucket, rides)"
+    " SELECT r.listing, r.options, l.level, (r.score + 2147483648) / l.size, 1 FROM rides r, levels l WHERE r.id = ?"
+    " ON CONFLICT (listing, options, level, bucket) DO UPDATE SET rides = ranks.rides + 1";
+
+const char BSQL_SAME[] =
+    "SELECT id FROM rides WHERE sha256 = ?"
+    " UNION ALL SELECT id FROM rides WHERE result = NULLIF(?, '') AND status IN ('queued', 'verified') LIMIT 1";
+
+const char BSQL_QUEUED_BY[] = "SELECT COALESCE(SUM(work), 0) FROM rides WHERE status = 'queued' AND submitter = ?";
+
+const char BSQL_QUEUED[] = "SELECT COALESCE(SUM(work), 0) FROM rides WHERE status = 'queued'";
+
+const char BSQL_ADD[] =
+    "INSERT INTO rides (sha256, name, options, address, submitter, result, work, bytes, play_ms, submitted,"
+    " forest, listing, listing_note) VALUES (?, ?, ?, ?, ?, NULLIF(?, ''), ?, ?, ?, ?, NULLIF(CAST(? AS BIGINT), -1), ?, ?)"
+    " RETURNING id";
+
+const char BSQL_NEXT[] =
+    "SELECT r.id FROM rides r LEFT JOIN submitters s ON s.submitter = r.submitter"
+    " WHERE r.status = 'queued' AND (r.lease_until IS NULL OR r.lease_until <= ?)"
+    " ORDER BY COALESCE(s.served, 0), r.work, r.id LIMIT 1";
+
+const char BSQL_SERVED[] =
+    "INSERT INTO submitters (submitter, served) SELECT submitter, ? FROM rides WHERE id = ?"
+    " ON CONFLICT (submitter) DO UPDATE SET served = excluded.served";
+
+const char BSQL_RENEW[] = "UPDATE rides SET lease_until = ? WHERE id = ? AND status = 'queued'";
+
+const char BSQL_RELEASE[] =
+    "UPDATE rides SET lease_until = NULL, attempts = attempts - 1 WHERE id = ? AND status = 'queued' AND attempts > 0";
+
+const char BSQL_FORGET[] =
+    "UPDATE rides SET bytes = ? WHERE status = 'rejected' AND length(bytes) > 0 AND finished < ?";
+
+const char BSQL_FORGET_SUBMITTERS[] =
+    "DELETE FROM submitters WHERE served < ?"
+    " AND NOT EXISTS (SELECT 1 FROM rides r WHERE r.status = 'queued' AND r.submitter = submitters.submitter)";
 
 const char BSQL_BYTES[] = "SELECT bytes FROM rides WHERE id = ? AND status = 'verified'";
 

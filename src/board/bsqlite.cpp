@@ -67,30 +67,49 @@ class SqliteStore : public BSTORE {
     // for their turn rather than fail. WAL lets readers go on meanwhile; a
     // commit is on the disk before the answer leaves.
     sqlite3_busy_timeout(db_, 30000);
+    // Before the first table, or it has no effect: lets Forget shrink the file.
+    Exec("PRAGMA auto_vacuum=INCREMENTAL;");
     Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     Migrate();
   }
   ~SqliteStore() override { sqlite3_close(db_); }
 
-  long long Add(const BSTORENEW &ride, bool *added) override {
+  BSTOREADDED Add(const BSTORENEW &ride, const BSTOREBOUNDS &bounds) override {
     std::lock_guard<std::mutex> hold(lock_);
+    // The write lock first: another process adding at once waits its turn,
+    // and the bounds count what it added.
     Transaction transaction(this);
-    Statement insert(db_,
-                     "INSERT INTO rides (sha256, name, options, address, bytes, play_ms, submitted, forest, listing,"
-                     " listing_note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (sha256) DO NOTHING");
+    BSTOREADDED added;
+    Statement same(db_, BSQLText(BSQL_SAME, kDialect));
+    if (same.Bind(1, ride.sha256).Bind(2, ride.result).Step()) {
+      added.outcome = BSTORE_DUPLICATE;
+      added.id = same.Int(0);
+      return added;
+    }
+    Statement mine(db_, BSQLText(BSQL_QUEUED_BY, kDialect));
+    mine.Bind(1, ride.submitter).Step();
+    if (bounds.submitterWork > 0 && mine.Int(0) > 0 && mine.Int(0) + ride.work > bounds.submitterWork) {
+      added.outcome = BSTORE_SUBMITTER_FULL;
+      added.queued = mine.Int(0);
+      return added;
+    }
+    Statement all(db_, BSQLText(BSQL_QUEUED, kDialect));
+    all.Step();
+    if (bounds.totalWork > 0 && all.Int(0) > 0 && all.Int(0) + ride.work > bounds.totalWork) {
+      added.outcome = BSTORE_QUEUE_FULL;
+      added.queued = all.Int(0);
+      return added;
+    }
+    Statement insert(db_, BSQLText(BSQL_ADD, kDialect));
     insert.Bind(1, ride.sha256).Bind(2, ride.name).Bind(3, ride.options).Bind(4, ride.address);
-    insert.BindBlob(5, ride.bytes).Bind(6, ride.playMillis).Bind(7, ride.submitted);
-    if (ride.forest < 0)
-      insert.BindNull(8);
-    else
-      insert.Bind(8, ride.forest);
-    insert.Bind(9, ride.listing).Bind(10, ride.note).Step();
-    *added = sqlite3_changes(db_) == 1;
-    Statement find(db_, "SELECT id FROM rides WHERE sha256 = ?");
-    find.Bind(1, ride.sha256).Step();
-    const long long id = find.Int(0);
+    insert.Bind(5, ride.submitter).Bind(6, ride.result).Bind(7, ride.work).BindBlob(8, ride.bytes);
+    insert.Bind(9, ride.playMillis).Bind(10, ride.submitted).Bind(11, ride.forest);
+    insert.Bind(12, ride.listing).Bind(13, ride.note).Step();
+    added.outcome = BSTORE_ADDED;
+    added.id = insert.Int(0);
+    insert.Step();  // to its end: the statement done before the commit
     transaction.Commit();
-    return id;
+    return added;
   }
 
   int Find(long long id, BSTORERIDE *ride) override {
@@ -144,25 +163,62 @@ class SqliteStore : public BSTORE {
   int Claim(long long now, long long leaseMillis, BSTOREWORK *work) override {
     std::lock_guard<std::mutex> hold(lock_);
     Transaction transaction(this);
-    Statement next(db_,
-                   "SELECT id, bytes, play_ms, attempts FROM rides WHERE status = 'queued'"
-                   " AND (lease_until IS NULL OR lease_until <= ?) ORDER BY id LIMIT 1");
+    Statement next(db_, BSQLText(BSQL_NEXT, kDialect));
     if (!next.Bind(1, now).Step()) return 0;
     work->id = next.Int(0);
-    work->bytes = next.Text(1);
-    work->playMillis = next.Int(2);
-    work->attempts = static_cast<int>(next.Int(3)) + 1;
-    Statement lease(db_, "UPDATE rides SET lease_until = ?, attempts = attempts + 1 WHERE id = ?");
+    Statement lease(db_,
+                    "UPDATE rides SET lease_until = ?, attempts = attempts + 1 WHERE id = ?"
+                    " RETURNING bytes, play_ms, attempts");
     lease.Bind(1, now + leaseMillis).Bind(2, work->id).Step();
+    work->bytes = lease.Text(0);
+    work->playMillis = lease.Int(1);
+    work->attempts = static_cast<int>(lease.Int(2));
+    lease.Step();
+    Statement served(db_, BSQLText(BSQL_SERVED, kDialect));
+    served.Bind(1, now).Bind(2, work->id).Step();
     transaction.Commit();
     return 1;
   }
 
+  int Renew(long long id, long long until) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement renew(db_, BSQLText(BSQL_RENEW, kDialect));
+    renew.Bind(1, until).Bind(2, id).Step();
+    return sqlite3_changes(db_) == 1;
+  }
+
+  void Release(long long id) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    Statement release(db_, BSQLText(BSQL_RELEASE, kDialect));
+    release.Bind(1, id).Step();
+  }
+
+  long long Forget(long long before) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    long long emptied;
+    {
+      Transaction transaction(this);
+      Statement forget(db_, BSQLText(BSQL_FORGET, kDialect));
+      forget.BindBlob(1, std::string()).Bind(2, before).Step();
+      emptied = sqlite3_changes(db_);
+      Statement submitters(db_, BSQLText(BSQL_FORGET_SUBMITTERS, kDialect));
+      submitters.Bind(1, before).Step();
+      transaction.Commit();
+    }
+    // The pages emptied go back to the file system (a database made with
+    // incremental auto-vacuum; in an older one they are reused).
+    if (emptied > 0) Exec("PRAGMA incremental_vacuum");
+    return emptied;
+  }
+
   void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
     std::lock_guard<std::mutex> hold(lock_);
+    Transaction transaction(this);
     Statement finish(db_, BSQLText(BSQL_FINISH, kDialect));
     finish.Bind(1, std::string(verified ? "verified" : "rejected")).Bind(2, score).Bind(3, reason);
     finish.Bind(4, now).Bind(5, id).Step();
+    if (verified && sqlite3_changes(db_) == 1) Statement(db_, BSQLText(BSQL_COUNTED, kDialect)).Bind(1, id).Step();
+    transaction.Commit();
   }
 
   void AddTicket(long long position, long long issued, const std::string &address, long long forgetBefore) override {

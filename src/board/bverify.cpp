@@ -32,13 +32,20 @@ int BVERIFYCpuSeconds(long long playMillis, const BVERIFYSETTINGS &settings) {
   return static_cast<int>(std::min<long long>(seconds, settings.cpuMaxSeconds));
 }
 
-// A private folder, removed with all it holds when this goes out of scope.
+static std::string _BVERIFYTemporary() {
+  const char *base = getenv("TMPDIR");
+  return base && base[0] == '/' ? base : "/tmp";
+}
+
+static const char kHomePrefix[] = "thornwhirl-verify-";
+
+// A private folder, removed with all it holds when this goes out of scope;
+// named by the process, so that one left by a process killed is known.
 namespace {
 struct TemporaryHome {
   std::string path;
   TemporaryHome() {
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/thornwhirl-verify-XXXXXX";
+    std::string pattern = _BVERIFYTemporary() + "/" + kHomePrefix + std::to_string(getpid()) + "-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr) path = pattern;
   }
   ~TemporaryHome() {
@@ -108,8 +115,24 @@ static std::string _BVERIFYReason(const std::string &err, const std::string &rid
   return line;
 }
 
-BVERIFYRESULT BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings) {
-  BVERIFYRESULT result;
+void BVERIFYSweep() {
+  std::error_code failed;
+  for (const auto &entry : std::filesystem::directory_iterator(_BVERIFYTemporary(), failed)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kHomePrefix)) continue;
+    const long pid = strtol(name.c_str() + strlen(kHomePrefix), nullptr, 10);
+    // Our own id is a process before us that had it: nothing of ours exists yet.
+    if (pid <= 0 || (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH))) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings,
+                const std::atomic<bool> *stop, long long heartbeatMillis, const std::function<int()> &heartbeat,
+                BVERIFYRESULT *verdict) {
+  BVERIFYRESULT &result = *verdict;
+  result = BVERIFYRESULT();
   TemporaryHome home;
   const std::string ridePath = home.path + "/ride.twr";
   if (home.path.empty() || !_BVERIFYWriteFile(ridePath, bytes)) throw BSTOREError("cannot write a ride to replay");
@@ -146,18 +169,26 @@ BVERIFYRESULT BVERIFYRide(const std::string &bytes, long long playMillis, const 
     throw BSTOREError("cannot start the replay: no process");
   }
 
-  // Read both streams until they close or the wall clock runs out.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2 * cpuSeconds + 5);
+  // Read both streams until they close or the wall clock runs out; look at
+  // the stop flag and beat the heart between reads.
+  const auto now = [] { return std::chrono::steady_clock::now(); };
+  const auto deadline = now() + std::chrono::seconds(2 * cpuSeconds + 5);
+  auto beat = now() + std::chrono::milliseconds(heartbeatMillis);
   std::string streams[2];
   struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  bool timedOut = false;
+  bool timedOut = false, stopped = false;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if ((stop && *stop) || (heartbeat && now() >= beat && !heartbeat())) {
+      stopped = true;
+      break;
+    }
+    beat = now() >= beat ? now() + std::chrono::milliseconds(heartbeatMillis) : beat;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
     }
-    if (poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), INT_MAX))) < 0 && errno != EINTR) break;
+    if (poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 100))) < 0 && errno != EINTR) break;
     for (int i = 0; i < 2; i++) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -173,10 +204,11 @@ BVERIFYRESULT BVERIFYRide(const std::string &bytes, long long playMillis, const 
   for (const struct pollfd &fd : fds) {
     if (fd.fd >= 0) close(fd.fd);
   }
-  if (timedOut) kill(-child, SIGKILL), kill(child, SIGKILL);
+  if (timedOut || stopped) kill(-child, SIGKILL), kill(child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (stopped) return 0;
 
   if (timedOut || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
     result.reason = "the replay took longer than its limit of " + std::to_string(cpuSeconds) + " s";
@@ -198,7 +230,7 @@ BVERIFYRESULT BVERIFYRide(const std::string &bytes, long long playMillis, const 
     result.reason = _BVERIFYReason(streams[1], ridePath);
     if (result.reason.empty()) result.reason = "the replay ended with status " + std::to_string(WEXITSTATUS(status));
   }
-  return result;
+  return 1;
 }
 
 void BVERIFYWork(BSTORE *store, const BVERIFYSETTINGS &settings, const std::atomic<bool> *stop) {
@@ -206,18 +238,38 @@ void BVERIFYWork(BSTORE *store, const BVERIFYSETTINGS &settings, const std::atom
     for (int waited = 0; waited < millis && !*stop; waited += 50)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   };
+  long long forgotten = 0;  // when rejected rides were last emptied
   while (!*stop) {
     BSTOREWORK work;
     try {
+      if (BSTORENow() - forgotten > 60000) {
+        forgotten = BSTORENow();
+        if (const long long emptied = store->Forget(forgotten - settings.keepRejectedMillis))
+          fprintf(stderr, "thornwhirl-board: the bytes of %lld rejected ride(s) forgotten\n", emptied);
+      }
       if (!store->Claim(BSTORENow(), settings.leaseMillis, &work)) {
         pause(settings.pollMillis);
         continue;
       }
       BVERIFYRESULT result;
-      if (work.attempts > settings.maxAttempts)
+      if (work.attempts > settings.maxAttempts) {
         result.reason = "its replay never finished";
-      else
-        result = BVERIFYRide(work.bytes, work.playMillis, settings);
+      } else {
+        // A third of the lease between beats: two may fail (the database
+        // restarting) before the lease runs out under a live worker.
+        const auto renew = [&] {
+          try {
+            return store->Renew(work.id, BSTORENow() + settings.leaseMillis);
+          } catch (const BSTOREError &error) {
+            fprintf(stderr, "thornwhirl-board: %s\n", error.what());
+            return 1;
+          }
+        };
+        if (!BVERIFYRide(work.bytes, work.playMillis, settings, stop, settings.leaseMillis / 3, renew, &result)) {
+          if (*stop) store->Release(work.id);
+          continue;
+        }
+      }
       store->Finish(work.id, result.verified, result.score, result.reason, BSTORENow());
       if (result.verified)
         fprintf(stderr, "thornwhirl-board: ride %lld verified: %d points\n", work.id, result.score);

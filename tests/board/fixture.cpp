@@ -1,6 +1,9 @@
 #include "fixture.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <signal.h>
@@ -187,6 +190,22 @@ std::string WithScore(std::string ride, int score) {
   return ride;
 }
 
+std::string WithOptions(const std::string &ride, const std::vector<std::string> &arguments) {
+  RIDEINFO info;
+  char error[128];
+  if (!RIDECheck(reinterpret_cast<const uint8_t *>(ride.data()), ride.size(), &info, error, sizeof error))
+    throw std::runtime_error(error);
+  std::string block;
+  for (const std::string &argument : arguments) block += argument + '\0';
+  std::string changed = ride.substr(0, RIDE_HEADER - 2);
+  changed += static_cast<char>(block.size() & 0xFF);
+  changed += static_cast<char>(block.size() >> 8);
+  changed += block + ride.substr(info.entries);
+  auto *bytes = reinterpret_cast<uint8_t *>(changed.data());
+  RIDESeal(bytes, changed.size(), info.score, info.pictureHash);
+  return changed;
+}
+
 static Answer _Answer(const httplib::Result &result) {
   Answer answer;
   if (!result) {
@@ -194,6 +213,7 @@ static Answer _Answer(const httplib::Result &result) {
     return answer;
   }
   answer.status = result->status;
+  answer.retryAfter = result->get_header_value("Retry-After");
   answer.body = nlohmann::json::parse(result->body, nullptr, false);
   return answer;
 }
@@ -202,6 +222,45 @@ Answer Submit(const Board &board, const std::string &ride, const std::string &na
   httplib::Client client = board.Client();
   return _Answer(client.Post(httplib::append_query_params("/api/rides", {{"name", name}}), ride,
                              "application/octet-stream"));
+}
+
+Answer SubmitFrom(const Board &board, const std::string &source, const std::string &ride, const std::string &name) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in from = {}, to = {};
+  from.sin_family = to.sin_family = AF_INET;
+  inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  to.sin_port = htons(static_cast<uint16_t>(board.port()));
+  const struct timeval timeout = {30, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  Answer answer;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+    close(fd);
+    answer.body = {{"error", std::string("cannot connect from ") + source}};
+    return answer;
+  }
+  const std::string request = "POST " + httplib::append_query_params("/api/rides", {{"name", name}}) +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                              "Content-Length: " + std::to_string(ride.size()) + "\r\nConnection: close\r\n\r\n" + ride;
+  for (size_t sent = 0; sent < request.size();) {
+    const ssize_t wrote = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (wrote <= 0) break;
+    sent += static_cast<size_t>(wrote);
+  }
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  const size_t end = text.find("\r\n\r\n");
+  if (text.size() < 12 || end == std::string::npos) return answer;
+  answer.status = std::stoi(text.substr(9, 3));
+  const std::string head = text.substr(0, end);
+  const size_t retry = head.find("\r\nRetry-After: ");
+  if (retry != std::string::npos) answer.retryAfter = head.substr(retry + 15, head.find("\r\n", retry + 15) - retry - 15);
+  answer.body = nlohmann::json::parse(text.substr(end + 4), nullptr, false);
+  return answer;
 }
 
 Answer Get(const Board &board, const std::string &path) {

@@ -68,12 +68,19 @@ std::string RecordedRide(const std::string &how, const std::string &name, const 
 // A ride's header score, changed and sealed again so that only a replay can tell.
 std::string WithScore(std::string ride, int score);
 
+// A ride's options block replaced by these arguments, sealed again.
+std::string WithOptions(const std::string &ride, const std::vector<std::string> &arguments);
+
 // POST /api/rides?name=NAME; the parsed answer and its status.
 struct Answer {
   int status = 0;
   nlohmann::json body;
+  std::string retryAfter;  // the header, when there is one
 };
 Answer Submit(const Board &board, const std::string &ride, const std::string &name = "tester");
+// The same from another loopback address (127.0.0.2 and on: all reach the board).
+Answer SubmitFrom(const Board &board, const std::string &source, const std::string &ride,
+                  const std::string &name = "tester");
 Answer Get(const Board &board, const std::string &path);
 Answer Post(const Board &board, const std::string &path);
 

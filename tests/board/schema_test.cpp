@@ -114,9 +114,9 @@ TEST_P(BoardSchema, AVersionOneDatabaseOpensWithItsRides) {
   BSTORENEW next;
   next.sha256 = "new";
   next.bytes = "new";
-  bool added = false;
-  EXPECT_EQ(store->Add(next, &added), 2);  // its ids go on from the old ones
-  EXPECT_TRUE(added);
+  const BSTOREADDED added = store->Add(next, BSTOREBOUNDS());
+  EXPECT_EQ(added.id, 2);  // its ids go on from the old ones
+  EXPECT_EQ(added.outcome, BSTORE_ADDED);
 }
 
 TEST_P(BoardSchema, AVersionOneDatabaseEndsWithTheSchemaOfANewOne) {

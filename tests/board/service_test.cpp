@@ -179,7 +179,10 @@ TEST_P(BoardService, ARideSentTwiceIsListedOnce) {
 
 TEST_P(BoardService, ThreeHundredSubmissionsFromTwentyClients) {
   // Queued only (no workers): the point is the store under a crowd.
-  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}, {"THORNWHIRL_BOARD_RATE", "0"}});
+  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"},
+                      {"THORNWHIRL_BOARD_RATE", "0"},
+                      {"THORNWHIRL_BOARD_QUEUE_ADDRESS", "0"},
+                      {"THORNWHIRL_BOARD_QUEUE_TOTAL", "0"}});
   const std::string real = RideBytes("quit-early");
   enum { kClients = 20, kEach = 15, kDistinct = 250 };
   // Submission i sends ride i % 250: the last 50 repeat the first 50.
@@ -364,6 +367,158 @@ TEST_P(BoardService, BadSubmissionsGetAReason) {
   EXPECT_EQ(Get(*board, "/api/board?table=best").status, 400);
   EXPECT_EQ(Get(*board, "/api/board?table=day&date=2026-02-30").status, 400);
   EXPECT_EQ(Get(*board, "/api/board?table=day&date=17.12.2026").status, 400);
+}
+
+// The replay's cost is the board's to set: screens beyond what it replays
+// are refused before they are stored.
+TEST_P(BoardService, OnlyTheScreensTheBoardReplaysAreTaken) {
+  auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}});
+  const std::string ride = RideBytes("quit-early");
+  const Answer huge = Submit(*board, WithOptions(ride, {"--xscreen", "2500", "--yscreen", "10000"}));
+  EXPECT_EQ(huge.status, 422);
+  EXPECT_EQ(huge.body.value("error", ""), "the board replays screens from 160 x 120 to 640 x 480, not 2500 x 10000");
+  EXPECT_EQ(Submit(*board, WithOptions(ride, {"--depth", "15"})).status, 422);
+  EXPECT_EQ(Submit(*board, WithOptions(ride, {"--scaler", "40"})).status, 422);
+  EXPECT_EQ(Submit(*board, WithOptions(ride, {"--xscreen", "640", "--yscreen", "480"})).status, 202);
+}
+
+// Replay time queued is bounded per address and in all: 429, then 503,
+// each with a Retry-After. A verdict given makes room again.
+TEST_P(BoardService, QueuedWorkIsBoundedPerAddressAndInAll) {
+  // quit-early replays within 2 processor seconds: room for two from one
+  // address, and for three in all.
+  const std::map<std::string, std::string> bounds = {
+      {"THORNWHIRL_BOARD_RATE", "0"}, {"THORNWHIRL_BOARD_QUEUE_ADDRESS", "4"}, {"THORNWHIRL_BOARD_QUEUE_TOTAL", "6"}};
+  auto settings = bounds;
+  settings.emplace("THORNWHIRL_BOARD_WORKERS", "0");
+  auto board = Start(settings);
+  const std::string ride = RideBytes("quit-early");
+  struct Step {
+    std::string source;
+    int status;
+  };
+  const std::vector<Step> steps = {
+      {"127.0.0.1", 202}, {"127.0.0.1", 202}, {"127.0.0.1", 429},  // the address's 4 s
+      {"127.0.0.2", 202}, {"127.0.0.3", 503},                      // everyone's 6 s
+  };
+  for (size_t i = 0; i < steps.size(); i++) {
+    const Answer answer = SubmitFrom(*board, steps[i].source, WithScore(ride, 100 + static_cast<int>(i)));
+    EXPECT_EQ(answer.status, steps[i].status) << i << ": " << answer.body;
+    if (steps[i].status != 202) {
+      EXPECT_FALSE(answer.body.value("error", "").empty()) << i;
+      ASSERT_FALSE(answer.retryAfter.empty()) << i;
+      EXPECT_GE(std::stoi(answer.retryAfter), 5) << i;
+    }
+  }
+  // The same ride again is no more work: answered, not refused.
+  EXPECT_EQ(SubmitFrom(*board, "127.0.0.1", WithScore(ride, 100)).status, 200);
+  board->Kill(SIGTERM);
+  auto again = Start(bounds);  // with a worker
+  for (long long id = 1; id <= 3; id++) EXPECT_NE(Verdict(*again, id)["status"], "queued") << id;
+  EXPECT_EQ(SubmitFrom(*again, "127.0.0.1", WithScore(ride, 200)).status, 202);
+  EXPECT_EQ(SubmitFrom(*again, "127.0.0.3", WithScore(ride, 201)).status, 202);
+}
+
+// A temporary folder of a test's own, removed however the test ends.
+struct Folder {
+  std::string path;
+  explicit Folder(std::string pattern) {
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+    path = pattern;
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// A flood of rides at the longest replay the board allows, from ten
+// addresses, each up to its share; a fair ride sent last is verified within
+// a minute, with one worker. The flood's replays (a stand-in that spins
+// until the processor limit kills it) cost what the board lets them.
+TEST_P(BoardService, AFairRideSentAfterAFloodIsVerifiedWithinAMinute) {
+  const Folder temporary("/tmp/thornwhirl-flood-XXXXXX");
+  const std::string folder = temporary.path;
+  const std::string fair = RideBytes("quit-early"), fairPath = std::string(folder) + "/fair.twr";
+  std::ofstream(fairPath, std::ios::binary) << fair;
+  const std::string replay = ReplayProgram(), standIn = std::string(folder) + "/replay";
+  std::ofstream(standIn) << "#!/bin/sh\n"
+                         << "if cmp -s \"$2\" " << fairPath << "; then cd "
+                         << std::filesystem::path(replay).parent_path().string() << " && exec " << replay
+                         << " \"$@\"; fi\n"
+                         << "while :; do :; done\n";
+  std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+  auto board = Start({{"THORNWHIRL_BOARD_REPLAY", standIn}});
+
+  // 55 minutes of play: 15 processor seconds, near the ceiling of 20.
+  const std::string base = RideBytes("day-default");
+  const std::string longest = WithScore(base + std::string("\x80\xa0\x5a\x32\x00", 5), HeaderScore(base));
+  int queued = 0;
+  for (int address = 2; address < 12; address++) {
+    for (int k = 0; k < 10; k++) {
+      const Answer answer = SubmitFrom(*board, "127.0.0." + std::to_string(address),
+                                       WithScore(longest, address * 100 + k), "flood");
+      if (answer.status != 202) {
+        EXPECT_EQ(answer.status, 429) << answer.body;
+        break;
+      }
+      queued++;
+    }
+  }
+  EXPECT_EQ(queued, 80);  // eight each: 120 of their 120 s
+  const Answer answer = SubmitFrom(*board, "127.0.0.100", fair, "fair");
+  ASSERT_EQ(answer.status, 202) << answer.body;
+  const json verdict = Verdict(*board, answer.body["id"].get<long long>(), 60);
+  EXPECT_EQ(verdict["status"], "verified") << verdict.dump();
+  int waiting = 0;
+  for (long long id = 1; id <= queued; id++)
+    waiting += Get(*board, "/api/rides/" + std::to_string(id)).body.value("status", "") == "queued";
+  EXPECT_GE(waiting, queued - 2);  // the fair ride went ahead of the flood
+}
+
+// The homes of the replays in a board's temporary folder.
+static int Homes(const std::string &folder) {
+  int homes = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    homes += entry.path().filename().string().starts_with("thornwhirl-verify-");
+  return homes;
+}
+
+// SIGTERM mid-replay: the replay's group is killed, its home removed and
+// the ride given back, so the next board verifies it at once; kill -9
+// mid-replay: the lease (30 s) runs out and the next board sweeps the home
+// left behind. Neither loses the ride; neither verdict waits a minute.
+TEST_P(BoardService, NothingIsLostWhenTheBoardIsStoppedMidReplay) {
+  const Folder folder("/tmp/thornwhirl-life-XXXXXX");
+  const std::string temporary = folder.path;
+  for (const auto &[signal, ride] : {std::pair{SIGTERM, "day-to-night"}, std::pair{SIGKILL, "night-crashes"}}) {
+    auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", THORNWHIRL_STALLED_REPLAY}, {"TMPDIR", temporary}});
+    const Answer answer = Submit(*stalled, RideBytes(ride));
+    ASSERT_EQ(answer.status, 202);
+    const long long id = answer.body["id"].get<long long>();
+    std::vector<pid_t> replays;
+    for (int i = 0; i < 200 && replays.empty(); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      replays = Children(stalled->pid());
+    }
+    ASSERT_EQ(replays.size(), 1u) << "the board never started its replay";
+    EXPECT_EQ(Homes(temporary), 1);
+    stalled->Kill(signal);  // and waits for it: the replay is not waited for
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; i++) {
+      std::ifstream stat("/proc/" + std::to_string(replays[0]) + "/stat");
+      std::string pid, command, state;
+      gone = !(stat >> pid >> command >> state) || state == "Z";
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << signal << ": the replay outlived its board";
+    EXPECT_EQ(Homes(temporary), signal == SIGTERM ? 0 : 1) << signal;
+
+    auto board = Start({{"TMPDIR", temporary}});
+    const json verdict = Verdict(*board, id, 60);
+    EXPECT_EQ(verdict["status"], "verified") << signal << ": " << verdict.dump();
+    EXPECT_EQ(Homes(temporary), 0) << signal;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BoardService, testing::Values(Database::kSqlite, Database::kPostgres),

@@ -2,6 +2,8 @@
 // the order of equal scores and the work queue's leases (on both databases).
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <map>
 #include <vector>
 
 #include "bride.h"
@@ -40,6 +42,38 @@ TEST(BoardName, Table) {
       {"\xe2\x80\x8b", false, ""},      // zero-width space
       {"\xef\xbb\xbf" "x", false, ""},  // byte order mark
       {"caf\xc3", false, ""},           // cut inside a character
+      // Normalised (NFKC): compatibility forms as plain letters and spaces.
+      {"\xef\xbc\xa1nn", true, "Ann"},                  // full-width A
+      {"\xef\xac\x81sh", true, "fish"},                 // the fi ligature
+      {"Ann\xc2\xa0Lee", true, "Ann Lee"},               // no-break space
+      {"\xe3\x80\x80" "Ann\xe3\x80\x80", true, "Ann"},  // ideographic spaces, trimmed
+      {"Zoe\xcc\x88", true, "Zo\xc3\xab"},             // e and a combining diaeresis: one letter
+      // Names that show nothing.
+      {"\xc2\xa0\xc2\xa0\xc2\xa0", false, ""},          // only no-break spaces
+      {"\xe3\x80\x80", false, ""},                     // only an ideographic space
+      {"\xe3\x85\xa4", false, ""},                     // U+3164 Hangul filler
+      {"\xe1\x85\x9f", false, ""},                     // U+115F Hangul choseong filler
+      {"\xef\xbe\xa0", false, ""},                     // U+FFA0 half-width Hangul filler
+      {"\xe2\xa0\x80\xe2\xa0\x80", false, ""},          // U+2800 Braille blank
+      {"\xcc\x81\xcc\x81", false, ""},                // marks alone
+      {"Ann\xd8\x9c", false, ""},                       // U+061C Arabic letter mark
+      {"Ann\xe2\x80\xa8Lee", false, ""},               // U+2028 line separator
+      {"Ann\xe2\x80\xa9", false, ""},                  // U+2029 paragraph separator
+      {"A\xc2\xadnn", false, ""},                       // soft hyphen, a format character
+      {"Ann\xe3\x85\xa4", false, ""},                  // a filler beside letters is hidden all the same
+      {"\xee\x80\x80", false, ""},                     // private use
+      // Marks: up to three on a letter.
+      {"x\xcc\x81\xcc\x82\xcc\x83", true, "x\xcc\x81\xcc\x82\xcc\x83"},
+      {"x\xcc\x81\xcc\x82\xcc\x83\xcc\x84", false, ""},
+      {"a\xcc\x81\xcc\x82\xcc\x83\xcc\x84", true, "\xc3\xa1\xcc\x82\xcc\x83\xcc\x84"},  // the first joins the a
+      {"Z\xcd\x91\xcd\x92\xcd\x93\xcd\x94\xcd\x95\xcd\x96\xcd\x97\xcd\x98\xcd\x99\xcd\x9a\xcd\x9b\xcd\x9c\xcd\x9d\xcd\x9e\xcd\x9f", false, ""},  // 15
+      // One script each; Han goes with the kana and Hangul.
+      {"\xd0\x90" "nn", false, ""},                        // Cyrillic A, Latin nn
+      {"\xd0\x90\xd0\xbd\xd0\xbd", true, "\xd0\x90\xd0\xbd\xd0\xbd"},  // all Cyrillic
+      {"p\xce\xb1ypal", false, ""},                     // a Greek alpha in Latin
+      {"\xce\x9d\xce\xaf\xce\xba\xce\xb7 7", true, "\xce\x9d\xce\xaf\xce\xba\xce\xb7 7"},  // Greek and a digit
+      {"\xed\x95\x9c\xea\xb5\xad\xe8\xaa\x9e", true, "\xed\x95\x9c\xea\xb5\xad\xe8\xaa\x9e"},  // Hangul and Han
+      {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", true, "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"},  // Hebrew
   };
   for (const Case &c : cases) {
     std::string name = "unchanged", reason;
@@ -49,6 +83,53 @@ TEST(BoardName, Table) {
     } else {
       EXPECT_FALSE(reason.empty()) << c.raw;
     }
+  }
+}
+
+// An IPv6 sender is counted by its /64; IPv4 by its address.
+TEST(BoardSubmitter, Table) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"203.0.113.9", "203.0.113.9"},
+      {"::ffff:203.0.113.9", "203.0.113.9"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+  };
+  for (const auto &[address, submitter] : cases) EXPECT_EQ(BRIDESubmitter(address), submitter) << address;
+}
+
+// The screens, depths and sheets the board replays.
+TEST(BoardOptionsTaken, Table) {
+  struct Case {
+    std::vector<const char *> argv;
+    bool taken;
+    std::string reason;  // a part of it
+  };
+  const std::vector<Case> cases = {
+      {{}, true, ""},
+      {{"--xscreen", "640", "--yscreen", "480", "--depth", "32", "--scaler", "4"}, true, ""},
+      {{"--xscreen", "160", "--yscreen", "120", "--depth", "8", "--scaler", "1"}, true, ""},
+      {{"--depth", "24"}, true, ""},
+      {{"--xscreen", "2500", "--yscreen", "10000"}, false, "640 x 480, not 2500 x 10000"},
+      {{"--xscreen", "641"}, false, "not 641 x 240"},
+      {{"--yscreen", "481"}, false, "not 320 x 481"},
+      {{"--xscreen", "159"}, false, "160 x 120"},
+      {{"--xscreen", "-320"}, false, "160 x 120"},
+      {{"--depth", "15"}, false, "not 15"},
+      {{"--depth", "0"}, false, "not 0"},
+      {{"--scaler", "5"}, false, "scaler"},
+      {{"--scaler", "0"}, false, "scaler"},
+      {{"--lives", "9", "--speed", "400"}, true, ""},  // play options are the rider's
+  };
+  for (const Case &c : cases) {
+    RIDEINFO info = {};
+    info.argc = static_cast<int>(c.argv.size());
+    for (size_t i = 0; i < c.argv.size(); i++) info.argv[i] = c.argv[i];
+    std::string reason;
+    EXPECT_EQ(BRIDEOptionsTaken(info, &reason), c.taken ? 1 : 0) << c.reason;
+    if (!c.taken) EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
 }
 
@@ -167,16 +248,24 @@ class BoardStore : public testing::TestWithParam<Database> {
     database_ = std::make_unique<TestDatabase>(GetParam());
     store_ = BSTOREOpen(database_->url(), 2);
   }
-  long long Add(const std::string &bytes, const std::string &options, long long submitted) {
+  static BSTORENEW Ride(const std::string &bytes, const std::string &options = "", long long submitted = 0) {
     BSTORENEW ride;
     ride.sha256 = BRIDESha256(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     ride.name = "rider " + bytes;
     ride.options = options;
-    ride.address = "127.0.0.1";
+    ride.address = ride.submitter = "127.0.0.1";
     ride.bytes = bytes;
     ride.submitted = submitted;
-    bool added;
-    return store_->Add(ride, &added);
+    return ride;
+  }
+  long long Add(const std::string &bytes, const std::string &options, long long submitted) {
+    return store_->Add(Ride(bytes, options, submitted), BSTOREBOUNDS()).id;
+  }
+  // The length of a ride's bytes as the database holds them.
+  long long StoredBytes(long long id) {
+    const std::vector<std::string> rows =
+        DatabaseSql(GetParam(), database_->url(), "SELECT length(bytes) FROM rides WHERE id = " + std::to_string(id));
+    return rows.empty() ? -1 : std::stoll(rows[0]);
   }
   std::unique_ptr<TestDatabase> database_;
   std::unique_ptr<BSTORE> store_;
@@ -219,6 +308,28 @@ TEST_P(BoardStore, EqualScoresRankTheEarlierSubmissionFirst) {
   ASSERT_EQ(store_->Board("lives=1", "unranked", 100).size(), 1u);
 }
 
+// Ranks summed from the score buckets agree with the board's order for
+// scores across every level: both ends of int, neighbours across bucket
+// edges, negatives, ties.
+TEST_P(BoardStore, RanksAgreeWithTheBoardAcrossScoreBuckets) {
+  const std::vector<int> scores = {INT_MAX, INT_MIN, 0, -1, 1, 15, 16, 17, 255, 256, 4095, 4096, 65535, 65536,
+                                   1 << 20, (1 << 20) - 1, 1 << 28, -(1 << 28), 700, 700, 700, 685, -5, 99999};
+  std::vector<long long> ids;
+  for (size_t i = 0; i < scores.size(); i++) {
+    ids.push_back(Add("ride " + std::to_string(i), "", 1000 - static_cast<long long>(i % 3)));
+    store_->Finish(ids.back(), true, scores[i], "", 0);
+  }
+  std::map<long long, int> rankOf;
+  const std::vector<BSTORERIDE> board = store_->Board("", 100);
+  ASSERT_EQ(board.size(), scores.size());
+  for (const BSTORERIDE &ride : board) rankOf[ride.id] = ride.rank;
+  for (size_t i = 0; i < ids.size(); i++) {
+    BSTORERIDE found;
+    ASSERT_EQ(store_->Find(ids[i], &found), 1);
+    EXPECT_EQ(found.rank, rankOf[ids[i]]) << "score " << scores[i];
+  }
+}
+
 TEST_P(BoardStore, LeasesRunOutAndTheRideIsTakenAgain) {
   const long long first = Add("one", "", 0), second = Add("two", "", 0);
   struct Step {
@@ -256,9 +367,9 @@ TEST_P(BoardStore, TheSameBytesAreStoredOnce) {
   again.name = "someone else";
   again.address = "127.0.0.2";
   again.bytes = "same";
-  bool added = true;
-  EXPECT_EQ(store_->Add(again, &added), id);
-  EXPECT_FALSE(added);
+  const BSTOREADDED added = store_->Add(again, BSTOREBOUNDS());
+  EXPECT_EQ(added.id, id);
+  EXPECT_EQ(added.outcome, BSTORE_DUPLICATE);
   BSTORERIDE found;
   ASSERT_EQ(store_->Find(id, &found), 1);
   EXPECT_EQ(found.name, "rider same");
@@ -274,6 +385,138 @@ TEST_P(BoardStore, AFinishedRideKeepsItsFirstVerdict) {
   EXPECT_EQ(found.reason, "differs");
   std::string bytes;
   EXPECT_EQ(store_->Bytes(id, &bytes), 0);  // only listed rides are served
+}
+
+// Each bound on the queue, in processor seconds of replay: one submitter's
+// and everyone's. A submitter with nothing queued is always taken.
+TEST_P(BoardStore, TheQueueIsBoundedPerSubmitterAndInAll) {
+  struct Step {
+    std::string bytes, submitter;
+    int work;
+    int outcome;
+    long long queued;  // the work ahead when refused
+  };
+  const BSTOREBOUNDS bounds = {100, 250};
+  const std::vector<Step> steps = {
+      {"a1", "a", 60, BSTORE_ADDED, 0},
+      {"a2", "a", 40, BSTORE_ADDED, 0},            // a: 100, just in
+      {"a3", "a", 1, BSTORE_SUBMITTER_FULL, 100},  // 101
+      {"b1", "b", 90, BSTORE_ADDED, 0},            // all: 190
+      {"b2", "b", 20, BSTORE_SUBMITTER_FULL, 90},
+      {"c1", "c", 70, BSTORE_QUEUE_FULL, 190},     // c has nothing queued, but all would be 260
+      {"d1", "d", 60, BSTORE_ADDED, 0},            // all: 250, just in
+      {"a1", "z", 60, BSTORE_DUPLICATE, 0},        // the same bytes need no room
+      {"done", "", 0, 0, 0},                       // every verdict given: the room is free
+      {"e1", "e", 500, BSTORE_ADDED, 0},           // more than both bounds, into an empty queue
+      {"f1", "f", 1, BSTORE_QUEUE_FULL, 500},
+      {"done", "", 0, 0, 0},
+      {"a3", "a", 1, BSTORE_ADDED, 0},
+  };
+  for (const Step &step : steps) {
+    if (step.bytes == "done") {
+      BSTOREWORK work;
+      while (store_->Claim(0, 1000, &work)) store_->Finish(work.id, false, 0, "", 0);
+      continue;
+    }
+    BSTORENEW ride = Ride(step.bytes);
+    ride.submitter = step.submitter;
+    ride.work = step.work;
+    const BSTOREADDED added = store_->Add(ride, bounds);
+    EXPECT_EQ(added.outcome, step.outcome) << step.bytes;
+    EXPECT_EQ(added.queued, step.queued) << step.bytes;
+  }
+}
+
+// A ride claiming the result (options, score, picture) of one queued or
+// listed is that ride; one claiming a rejected ride's result is replayed.
+TEST_P(BoardStore, OneResultIsVerifiedOnce) {
+  const auto add = [&](const std::string &bytes, const std::string &result) {
+    BSTORENEW ride = Ride(bytes);
+    ride.result = result;
+    return store_->Add(ride, BSTOREBOUNDS());
+  };
+  const BSTOREADDED queued = add("one", "100 ab ");
+  EXPECT_EQ(add("one again", "100 ab ").id, queued.id);
+  EXPECT_EQ(add("one again", "100 ab ").outcome, BSTORE_DUPLICATE);
+  EXPECT_EQ(add("other score", "101 ab ").outcome, BSTORE_ADDED);
+  EXPECT_EQ(add("other options", "100 ab lives=1").outcome, BSTORE_ADDED);
+  store_->Finish(queued.id, true, 100, "", 1);
+  EXPECT_EQ(add("one later", "100 ab ").id, queued.id);  // listed
+
+  const BSTOREADDED forged = add("forged", "200 cd ");
+  store_->Finish(forged.id, false, 0, "differs", 1);
+  const BSTOREADDED real = add("real", "200 cd ");  // the forgery blocks nothing
+  EXPECT_EQ(real.outcome, BSTORE_ADDED);
+  EXPECT_NE(real.id, forged.id);
+  EXPECT_EQ(add("no result", "").outcome, BSTORE_ADDED);
+  EXPECT_EQ(add("no result either", "").outcome, BSTORE_ADDED);
+}
+
+// Submitters take turns: whoever was served longest ago (or never) first,
+// its cheapest ride, then its oldest.
+TEST_P(BoardStore, SubmittersTakeTurns) {
+  struct Queued {
+    std::string bytes, submitter;
+    int work;
+  };
+  const std::vector<Queued> queued = {
+      {"a1", "a", 30}, {"a2", "a", 30}, {"a3", "a", 30}, {"a4", "a", 30},
+      {"b1", "b", 30}, {"b2", "b", 30}, {"c1", "c", 2},  // c came last, with a cheap ride
+  };
+  for (const Queued &q : queued) {
+    BSTORENEW ride = Ride(q.bytes);
+    ride.submitter = q.submitter;
+    ride.work = q.work;
+    store_->Add(ride, BSTOREBOUNDS());
+  }
+  std::vector<std::string> order;
+  BSTOREWORK work;
+  for (long long now = 1; store_->Claim(now, 1000, &work); now++) {
+    order.push_back(work.bytes);
+    store_->Finish(work.id, false, 0, "", now);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"c1", "a1", "b1", "a2", "b2", "a3", "a4"}));
+}
+
+// A worker alive renews its lease; one stopped gives the ride back without
+// counting the attempt; a renewal of a finished ride tells the worker so.
+TEST_P(BoardStore, LeasesAreRenewedAndGivenBack) {
+  const long long id = Add("ride", "", 0);
+  BSTOREWORK work;
+  ASSERT_EQ(store_->Claim(0, 1000, &work), 1);
+  EXPECT_EQ(store_->Renew(id, 5000), 1);
+  EXPECT_EQ(store_->Claim(4999, 1000, &work), 0);  // renewed: not taken at 1000
+  store_->Release(id);
+  ASSERT_EQ(store_->Claim(5000, 1000, &work), 1);  // free at once
+  EXPECT_EQ(work.attempts, 1);                     // the stop was not an attempt
+  store_->Finish(id, true, 1, "", 6000);
+  EXPECT_EQ(store_->Renew(id, 9000), 0);
+}
+
+// Rejected rides keep their verdict and reason but, after a while, not
+// their bytes; listed and queued rides keep theirs.
+TEST_P(BoardStore, RejectedRidesForgetTheirBytes) {
+  const long long listed = Add("listed", "", 0), old = Add("old", "", 0), recent = Add("recent", "", 0),
+                  queued = Add("queued", "", 0);
+  store_->Finish(listed, true, 5, "", 1000);
+  store_->Finish(old, false, 0, "differs", 1000);
+  store_->Finish(recent, false, 0, "differs", 3000);
+  EXPECT_EQ(store_->Forget(2000), 1);
+  EXPECT_EQ(store_->Forget(2000), 0);  // once
+  BSTORERIDE found;
+  ASSERT_EQ(store_->Find(old, &found), 1);
+  EXPECT_EQ(found.status, "rejected");
+  EXPECT_EQ(found.reason, "differs");
+  std::string bytes;
+  EXPECT_EQ(store_->Bytes(listed, &bytes), 1);
+  EXPECT_EQ(bytes, "listed");
+  BSTOREWORK work;
+  ASSERT_EQ(store_->Claim(5000, 1000, &work), 1);
+  EXPECT_EQ(work.id, queued);
+  EXPECT_EQ(work.bytes, "queued");
+  // What each keeps, read from the database itself.
+  EXPECT_EQ(StoredBytes(old), 0);
+  EXPECT_EQ(StoredBytes(recent), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, BoardStore, testing::Values(Database::kSqlite, Database::kPostgres),

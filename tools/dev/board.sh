@@ -7,7 +7,7 @@ dev_board_sh=1
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 
-board_packages=(libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libpq-dev libssl-dev nlohmann-json3-dev postgresql)
+board_packages=(libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libpq-dev libssl-dev libicu-dev nlohmann-json3-dev postgresql)
 
 # The game's page and the desktop build with the board, in build/.
 board_configure() {
@@ -116,6 +116,8 @@ board_bench() {
   echo "== SQLite, 1 worker"
   build/board_load build/thornwhirl-board "$sqlite/board.sqlite" 1 tests/rides
   build/board_http build/thornwhirl-board "$sqlite/board.sqlite"
+  echo "== SQLite, storage"
+  build/board_rank "$sqlite/rank.sqlite" tests/rides
   rm -rf "$sqlite"
   local workers
   for workers in 1 2; do
@@ -124,6 +126,9 @@ board_bench() {
     build/board_load build/thornwhirl-board "$pg_url" "$workers" tests/rides
   done
   build/board_http build/thornwhirl-board "$pg_url"
+  echo "== PostgreSQL, storage"
+  psql_reset
+  build/board_rank "$pg_url" tests/rides
 }
 
 # An empty database for the next run: the cluster's schema dropped.
