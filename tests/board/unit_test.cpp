@@ -320,7 +320,7 @@ TEST_P(BoardStore, RanksAgreeWithTheBoardAcrossScoreBuckets) {
     store_->Finish(ids.back(), true, scores[i], "", 0);
   }
   std::map<long long, int> rankOf;
-  const std::vector<BSTORERIDE> board = store_->Board("", 100);
+  const std::vector<BSTORERIDE> board = store_->Board("", "unranked", 100);
   ASSERT_EQ(board.size(), scores.size());
   for (const BSTORERIDE &ride : board) rankOf[ride.id] = ride.rank;
   for (size_t i = 0; i < ids.size(); i++) {
