@@ -22,6 +22,6 @@ tar -xzf "$tarball" --strip-components=1
 $triplet-g++ -O2 -w -o "$out/gptokeyb.$arch" \
   src/analog.cpp src/config.cpp src/input.cpp src/output_uinput.cpp src/xbox360.cpp src/keyboard.cpp \
   src/util.cpp src/gptokeyb.cpp \
-  -I"$dev/include" -I"$dev/include/SDL2" -I"$dev/include/$triplet/SDL2" -I"$dev/include/libevdev-1.0" -I"$dev/include/libevdev-1.0/libevdev" \
+  -I"$dev/include" -I"$dev/include/SDL2" -I"$dev/include/$triplet" -I"$dev/include/libevdev-1.0" -I"$dev/include/libevdev-1.0/libevdev" \
   -L"$dev/lib/$triplet" -lSDL2 -levdev -lpthread -Wl,--allow-shlib-undefined
 cd / && rm -rf "/tmp/gptokeyb-$arch"

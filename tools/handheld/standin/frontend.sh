@@ -12,6 +12,7 @@ mount -t devpts devpts /dev/pts
 mount -t tmpfs tmpfs /tmp
 mount -t tmpfs tmpfs /run
 mount -t tmpfs tmpfs /dev/shm
+ln -sf /proc/self/fd /dev/fd
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root TERM=linux
 mkdir -p /root
 standin=/roms/standin
@@ -47,9 +48,16 @@ done
 "$standin/pad.$ARCH" "$keyboard" &
 udevadm settle --timeout=10
 sleep 1
-say "pad made from $keyboard"
+# Where the GO-Advance's kernel puts its pad: control.txt knows the device
+# by it, and gives the game its line of the controller database.
+for name in /sys/class/input/event*/device/name; do
+  grep -q 'GO-Advance Gamepad' "$name" && pad=/dev/input/$(basename "$(dirname "$(dirname "$name")")")
+done
+mkdir -p /dev/input/by-path
+ln -sf "$pad" /dev/input/by-path/platform-odroidgo2-joypad-event-joystick
+say "pad $pad made from $keyboard"
 
-# The stand-in's own display settings (not the device's): see device-standin.
+# The emulator's own display settings, not the device's (docs/handheld.md).
 set -a
 # shellcheck disable=SC1091
 source "$standin/env"

@@ -1,8 +1,9 @@
 // The stand-in's built-in pad: QEMU has no gamepad, so this takes the
 // emulated keyboard for itself and turns its keys into a pad made with
-// uinput, shaped like the Xbox 360 pad the port manager's controller
-// database knows. Keys sent over QMP thus reach the game only as pad
-// buttons, through gptokeyb, as on a handheld.
+// uinput: the GO-Advance's (the RK3326 handheld classic ArkOS runs on), by
+// its ids, name and button numbers, which the port manager's control.txt and
+// controller database know. Keys sent over QMP thus reach the game only as
+// pad buttons, through gptokeyb, as on a handheld.
 //   pad <keyboard event device>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -12,17 +13,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-struct button { int key, code; };
-
-// a, b, x, y, l, r, s (START), e (SELECT) and the arrows (the d-pad).
+// SDL numbers a pad's buttons in the order of their codes: BTN_TRIGGER and
+// the fifteen after it are its buttons 0 to 15, which the database's
+// GO-Advance line names (b1 A, b0 B, b2 X, b3 Y, b4 L1, b5 R1, b6 to b9 the
+// d-pad, b10 SELECT, b15 START).
+struct button { int key, number; };
 static const struct button _pad_buttons[] = {
-  {KEY_A, BTN_A}, {KEY_B, BTN_B}, {KEY_X, BTN_X}, {KEY_Y, BTN_Y},
-  {KEY_L, BTN_TL}, {KEY_R, BTN_TR}, {KEY_E, BTN_SELECT}, {KEY_S, BTN_START},
+  {KEY_A, 1}, {KEY_B, 0}, {KEY_X, 2}, {KEY_Y, 3}, {KEY_L, 4}, {KEY_R, 5},
+  {KEY_UP, 6}, {KEY_DOWN, 7}, {KEY_LEFT, 8}, {KEY_RIGHT, 9}, {KEY_E, 10}, {KEY_S, 15},
 };
-// The pad's buttons in the order the kernel's xpad driver offers them, so
-// SDL numbers them as the database's mapping says.
-static const int _pad_codes[] = {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR, BTN_SELECT, BTN_START,
-                                 BTN_MODE, BTN_THUMBL, BTN_THUMBR};
 
 static void _PadEmit(int pad, int type, int code, int value) {
   struct input_event event;
@@ -56,22 +55,16 @@ int main(int argc, char **argv) {
   }
   ioctl(pad, UI_SET_EVBIT, EV_KEY);
   ioctl(pad, UI_SET_EVBIT, EV_ABS);
-  for (size_t i = 0; i < sizeof _pad_codes / sizeof _pad_codes[0]; i++) ioctl(pad, UI_SET_KEYBIT, _pad_codes[i]);
-  _PadAxis(pad, ABS_X, -32768, 32767);
-  _PadAxis(pad, ABS_Y, -32768, 32767);
-  _PadAxis(pad, ABS_Z, 0, 255);
-  _PadAxis(pad, ABS_RX, -32768, 32767);
-  _PadAxis(pad, ABS_RY, -32768, 32767);
-  _PadAxis(pad, ABS_RZ, 0, 255);
-  _PadAxis(pad, ABS_HAT0X, -1, 1);
-  _PadAxis(pad, ABS_HAT0Y, -1, 1);
+  for (int number = 0; number < 16; number++) ioctl(pad, UI_SET_KEYBIT, BTN_TRIGGER + number);
+  _PadAxis(pad, ABS_X, -1800, 1800);
+  _PadAxis(pad, ABS_Y, -1800, 1800);
   struct uinput_setup setup;
   memset(&setup, 0, sizeof setup);
-  setup.id.bustype = BUS_USB;
-  setup.id.vendor = 0x045e;
-  setup.id.product = 0x028e;
-  setup.id.version = 0x0114;
-  snprintf(setup.name, sizeof setup.name, "Microsoft X-Box 360 pad");
+  setup.id.bustype = BUS_HOST;
+  setup.id.vendor = 0x484b;
+  setup.id.product = 0x1000;
+  setup.id.version = 0x0100;
+  snprintf(setup.name, sizeof setup.name, "GO-Advance Gamepad");
   if (ioctl(pad, UI_DEV_SETUP, &setup) < 0 || ioctl(pad, UI_DEV_CREATE) < 0) {
     perror("pad: uinput");
     return 1;
@@ -82,17 +75,8 @@ int main(int argc, char **argv) {
   struct input_event event;
   while (read(keyboard, &event, sizeof event) == sizeof event) {
     if (event.type != EV_KEY || event.value == 2) continue;  // no auto-repeat
-    const int down = event.value;
-    switch (event.code) {
-      case KEY_LEFT: _PadEmit(pad, EV_ABS, ABS_HAT0X, down ? -1 : 0); break;
-      case KEY_RIGHT: _PadEmit(pad, EV_ABS, ABS_HAT0X, down ? 1 : 0); break;
-      case KEY_UP: _PadEmit(pad, EV_ABS, ABS_HAT0Y, down ? -1 : 0); break;
-      case KEY_DOWN: _PadEmit(pad, EV_ABS, ABS_HAT0Y, down ? 1 : 0); break;
-      default:
-        for (size_t i = 0; i < sizeof _pad_buttons / sizeof _pad_buttons[0]; i++)
-          if (_pad_buttons[i].key == event.code) _PadEmit(pad, EV_KEY, _pad_buttons[i].code, down);
-        break;
-    }
+    for (size_t i = 0; i < sizeof _pad_buttons / sizeof _pad_buttons[0]; i++)
+      if (_pad_buttons[i].key == event.code) _PadEmit(pad, EV_KEY, BTN_TRIGGER + _pad_buttons[i].number, event.value);
     _PadEmit(pad, EV_SYN, SYN_REPORT, 0);
   }
   return 0;
