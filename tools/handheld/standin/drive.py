@@ -152,9 +152,8 @@ class Monitor:
         path = os.path.join(run, 'screen.ppm')
         self.run('screendump', filename=path)
         w, h, pixels = read_ppm(path)
-        if (w, h) != (width, height):
-            raise SystemExit(f'standin {size}: the screen is {w}x{h}')
-        return pixels
+        # Until the guest's driver sets its mode the screen has QEMU's size.
+        return pixels if (w, h) == (width, height) else None
 
 
 def returned(seconds):
@@ -173,7 +172,7 @@ def wait_for(monitor, what, seconds):
         if qemu_process.poll() is not None:
             return None
         pixels = monitor.screen()
-        if what(pixels):
+        if pixels is not None and what(pixels):
             return pixels
         time.sleep(1)
     return None
@@ -259,17 +258,22 @@ if check(shot is not None, f'the title on the screen ({time.time() - started:.0f
             check(lit is not None and all(abs(a - b) <= 1 for a, b in zip(lit, box)),
                   f'the picture\'s box (x, y, width, height) is {lit}: 4:3 and centred')
             before, rate = wav_frames(wav_path)
-            monitor.keys('a', hold=1000)
-            # Three seconds of sound from the press, however slowly it comes.
-            deadline = time.time() + 30
-            while len(wav_frames(wav_path)[0]) < len(before) + 3 * rate and time.time() < deadline:
-                time.sleep(0.5)
-            after = wav_frames(wav_path)[0]
             quiet = tone(before[-rate:], rate)
-            heard = tone(after[len(before):len(before) + 3 * rate], rate)
             wanted = laser()
+            # A slow guest may read the pad only every second or so, and a
+            # missile still flying takes no other: up to three presses.
+            for press in range(3):
+                start = len(wav_frames(wav_path)[0])
+                monitor.keys('a', hold=1500)
+                # Three seconds of sound from the press, however slowly it comes.
+                deadline = time.time() + 30
+                while len(wav_frames(wav_path)[0]) < start + 3 * rate and time.time() < deadline:
+                    time.sleep(0.5)
+                heard = tone(wav_frames(wav_path)[0][start:start + 3 * rate], rate)
+                if heard[0] > 0:
+                    break
             check(quiet[0] == 0 and abs(heard[0] - wanted[0]) < 0.4 * wanted[0] and abs(heard[1] - wanted[1]) < 0.2 * wanted[1],
-                  f'FIRE sounds the laser: loud {heard[0]:.2f} s at {heard[1]:.0f} Hz '
+                  f'FIRE sounds the laser (press {press + 1}): loud {heard[0]:.2f} s at {heard[1]:.0f} Hz '
                   f'(laser.wav {wanted[0]:.2f} s at {wanted[1]:.0f} Hz; the second before silent: {quiet[0] == 0})')
         monitor.keys('e', 's', hold=800)
         check(returned(60),
