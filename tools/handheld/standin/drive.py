@@ -7,7 +7,7 @@ capture, and waits for the launcher to come back.
 
   drive.py CASE WxH LABEL RUN SHOTS PROJECT -- qemu ...
 CASE: play (every check), busy or absent (the sound fallback: the message,
-the title, SELECT leaves). RUN holds the card, the monitor's socket, the
+the title, the force-quit). RUN holds the card, the monitor's socket, the
 sound capture and the console's output; the pictures go to SHOTS as
 LABEL-title.png and LABEL-day.png. Prints one line per check; exits 1 on a
 fault."""
@@ -280,9 +280,8 @@ if check(shot is not None, f'the title on the screen ({time.time() - started:.0f
               'SELECT + START in play ends the port and the launcher returns')
     else:
         check('playing without sound' in said, f'the sound fallback on the screen: {said.strip()!r}')
-        monitor.keys('e')
-        check(returned(60),
-              'pad SELECT at the title quits, and the launcher returns')
+        monitor.keys('e', 's', hold=800)
+        check(returned(60), 'SELECT + START at the title ends the port, and the launcher returns')
 
 try:
     qemu_process.wait(30)
