@@ -21,6 +21,7 @@ handheld_device_root() {  # handheld_device_root <suite> <debian architecture>
   local root=$handheld_cache/device-$suite-$arch
   local inputs="$suite $arch minbase ${handheld_device_packages[*]} unpacked v$handheld_version"
   handheld_fresh "$root" "$inputs" && return
+  handheld_reachable
   echo "handheld: making the $suite $arch device root in $root"
   rm -rf "$root.new"
   debootstrap --foreign --variant=minbase --arch="$arch" --include="$(IFS=,; echo "${handheld_device_packages[*]}")" \
