@@ -260,16 +260,23 @@ if check(shot is not None, f'the title on the screen ({time.time() - started:.0f
             before, rate = wav_frames(wav_path)
             quiet = tone(before[-rate:], rate)
             wanted = laser()
-            # A slow guest may read the pad only every second or so, and a
-            # missile still flying takes no other: up to three presses.
+            # A slow guest may read the pad only every second or so, plays
+            # late and stretches a sound with gaps: after each press, wait
+            # for the first loud block, then measure the 1.5 s of sound from
+            # it. Up to three presses (a missile still flying takes no other).
+            heard = (0, 0)
             for press in range(3):
                 start = len(wav_frames(wav_path)[0])
                 monitor.keys('a', hold=1500)
-                # Three seconds of sound from the press, however slowly it comes.
-                deadline = time.time() + 30
-                while len(wav_frames(wav_path)[0]) < start + 3 * rate and time.time() < deadline:
-                    time.sleep(0.5)
-                heard = tone(wav_frames(wav_path)[0][start:start + 3 * rate], rate)
+                deadline = time.time() + 40
+                while time.time() < deadline:
+                    samples = wav_frames(wav_path)[0][start:]
+                    first = next((i for i in range(0, len(samples) - rate // 100, rate // 100)
+                                  if tone(samples[i:i + rate // 100], rate)[0]), None)
+                    if first is not None and len(samples) >= first + 3 * rate // 2:
+                        heard = tone(samples[first:first + 3 * rate // 2], rate)
+                        break
+                    time.sleep(1)
                 if heard[0] > 0:
                     break
             check(quiet[0] == 0 and abs(heard[0] - wanted[0]) < 0.4 * wanted[0] and abs(heard[1] - wanted[1]) < 0.2 * wanted[1],
