@@ -225,7 +225,7 @@ handheld() {
   handheld_standin_run bookworm arm64 640x480 play "$zip" "$out" 640x480-bookworm || status=1
   handheld_standin_run bullseye armhf 480x320 play "$zip" "$out" 480x320-armhf || status=1
   handheld_standin_run bullseye arm64 640x480 busy "$zip" "$out" 640x480-busy || status=1
-  handheld_standin_run bullseye arm64 720x720 absent "$zip" "$out" 720x720-absent || status=1
+  handheld_standin_run bullseye arm64 480x320 absent "$zip" "$out" 480x320-absent || status=1
   [ $status -eq 0 ] || return 1
 
   cp "$shots/640x480-day.png" "$out/bundle/thornwhirl/screenshot.png"

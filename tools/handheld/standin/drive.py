@@ -148,11 +148,15 @@ class Monitor:
         self.run('send-key', keys=[{'type': 'qcode', 'data': n} for n in names], **{'hold-time': hold})
         time.sleep(hold / 1000 + 0.2)
 
+    seen = None
+
     def screen(self):
         path = os.path.join(run, 'screen.ppm')
         self.run('screendump', filename=path)
         w, h, pixels = read_ppm(path)
-        # Until the guest's driver sets its mode the screen has QEMU's size.
+        # Until the guest's driver sets its mode the screen has QEMU's size;
+        # a program may also switch the output to another mode it lists.
+        Monitor.seen = (w, h)
         return pixels if (w, h) == (width, height) else None
 
 
@@ -236,7 +240,8 @@ monitor = Monitor(sock_path)
 say(f'booting; the game should fill x {box[0]} y {box[1]}, {box[2]} x {box[3]}')
 
 shot = wait_for(monitor, lambda p: same(sample(p), title) > 0.97, 300)
-if check(shot is not None, f'the title on the screen ({time.time() - started:.0f} s after power on)'):
+if check(shot is not None, f'the title on the screen ({time.time() - started:.0f} s after power on; '
+                           f'the output last seen (width, height): {Monitor.seen})'):
     messages = os.path.join(card, 'standin', 'messages.txt')
     said = open(messages).read() if os.path.exists(messages) else ''
     if case == 'play':
