@@ -227,14 +227,15 @@ handheld() {
   handheld_standin_run bullseye armhf 480x320 play "$zip" "$out" 480x320-armhf || status=1
   handheld_standin_run bullseye arm64 640x480 busy "$zip" "$out" 640x480-busy || status=1
   handheld_standin_run bullseye arm64 480x320 absent "$zip" "$out" 480x320-absent || status=1
+  # The pictures are left to look at whether the runs passed or not.
+  mkdir -p dist
+  rm -rf dist/handheld-shots
+  cp -r "$shots" dist/handheld-shots
   [ $status -eq 0 ] || return 1
 
   cp "$shots/640x480-day.png" "$out/bundle/thornwhirl/screenshot.png"
   cp "$shots/640x480-day.png" "$out/bundle/thornwhirl/cover.png"
   handheld_zip "$out/bundle" "$zip"
-  mkdir -p dist
-  rm -rf dist/handheld-shots
-  cp -r "$shots" dist/handheld-shots
   cp "$zip" dist/
   unzip -l dist/thornwhirl.zip
   echo "handheld: wrote dist/thornwhirl.zip and dist/handheld-shots/ in $((SECONDS - start)) s"
