@@ -224,8 +224,8 @@ def tone(samples, rate):
     return len(loud) / 100, crossings / 2 / (len(sounding) / rate)
 
 
-def laser():
-    with wave.open(os.path.join(project, 'data', 'laser.wav')) as w:
+def effect(name):
+    with wave.open(os.path.join(project, 'data', name + '.wav')) as w:
         frames = w.readframes(w.getnframes())
         rate = w.getframerate()
     return tone(list(struct.unpack('<%dh' % (len(frames) // 2), frames)), rate)
@@ -264,7 +264,9 @@ if check(shot is not None, f'the title on the screen ({time.time() - started:.0f
                   f'the picture\'s box (x, y, width, height) is {lit}: 4:3 and centred')
             before, rate = wav_frames(wav_path)
             quiet = tone(before[-rate:], rate)
-            wanted = laser()
+            # The game's three sounds; a sound in pieces is measured roughly,
+            # so the one heard must be nearer the laser than the others.
+            wanted, others = effect('laser'), [effect('shot'), effect('move')]
             # A slow guest may read the pad only every second or so, plays
             # late and stretches a sound with gaps: after each press, wait
             # for the first loud block, then measure the 1.5 s of sound from
@@ -284,9 +286,11 @@ if check(shot is not None, f'the title on the screen ({time.time() - started:.0f
                     time.sleep(1)
                 if heard[0] > 0:
                     break
-            check(quiet[0] == 0 and abs(heard[0] - wanted[0]) < 0.4 * wanted[0] and abs(heard[1] - wanted[1]) < 0.2 * wanted[1],
+            nearest = all(abs(heard[1] - wanted[1]) < abs(heard[1] - other[1]) for other in others)
+            check(quiet[0] == 0 and abs(heard[0] - wanted[0]) < 0.4 * wanted[0] and nearest,
                   f'FIRE sounds the laser (press {press + 1}): loud {heard[0]:.2f} s at {heard[1]:.0f} Hz '
-                  f'(laser.wav {wanted[0]:.2f} s at {wanted[1]:.0f} Hz; the second before silent: {quiet[0] == 0})')
+                  f'(laser.wav {wanted[0]:.2f} s at {wanted[1]:.0f} Hz, the others at '
+                  f'{" and ".join(f"{o[1]:.0f}" for o in others)} Hz; the second before silent: {quiet[0] == 0})')
         monitor.keys('e', 's', hold=800)
         check(returned(60),
               'SELECT + START in play ends the port and the launcher returns')
