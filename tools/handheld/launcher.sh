@@ -36,7 +36,8 @@ export SDL12COMPAT_SCALE_METHOD=nearest
 chmod +x "$GAMEDIR/thornwhirl.${DEVICE_ARCH}" "$GAMEDIR/soundcheck.${DEVICE_ARCH}"
 
 # A busy or missing sound device would stop the game: play silently instead.
-if ! reason=$("$GAMEDIR/soundcheck.${DEVICE_ARCH}" 2>&1); then
+# SDL's reason goes on the screen, ALSA's own lines only into the log.
+if ! reason=$("$GAMEDIR/soundcheck.${DEVICE_ARCH}"); then
   pm_message "No sound device could be opened (${reason:-no reason given}): playing without sound."
   export SDL_AUDIODRIVER=dummy
 fi
