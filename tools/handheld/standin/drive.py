@@ -270,11 +270,12 @@ if check(shot is not None, f'the title on the screen ({time.time() - started:.0f
             # A slow guest may read the pad only every second or so, plays
             # late and stretches a sound with gaps: after each press, wait
             # for the first loud block, then measure the 1.5 s of sound from
-            # it. Up to three presses (a missile still flying takes no other).
+            # it. A short press first (held long, FIRE fires again once the
+            # missile is gone), then two long ones for a slow guest.
             heard = (0, 0)
-            for press in range(3):
+            for press, hold in enumerate((300, 1500, 1500)):
                 start = len(wav_frames(wav_path)[0])
-                monitor.keys('a', hold=1500)
+                monitor.keys('a', hold=hold)
                 deadline = time.time() + 40
                 while time.time() < deadline:
                     samples = wav_frames(wav_path)[0][start:]
