@@ -276,8 +276,9 @@ handheld_assemble() {  # handheld_assemble <build folder> <build root>
     echo "Thornwhirl 3D"
     echo
     sed -n 's/^Copyright: /Copyright /p' debian/copyright
+    echo "Licence: Expat (MIT)"
     echo
-    sed -n '/^License: Expat$/,$p' debian/copyright | tail -n +2 | sed 's/^ \.$//; s/^ //'
+    sed -n '/^ Permission is hereby granted/,$p' debian/copyright | sed 's/^ \.$//; s/^ //'
   } >"$game/licenses/thornwhirl.txt"
   {
     echo "libs.*/libSDL-1.2.so.0: sdl12-compat 1.2.68 (https://github.com/libsdl-org/sdl12-compat), zlib licence"
