@@ -47,7 +47,8 @@ if [ "$(cat "$deps/.stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "$stamp" >"$deps/.stamp"
 fi
 
-# The game: libstdc++ and libgcc inside, so the firmware's own (or none) do.
+# The game, with the firmware's C++ runtime as the port collection asks (the
+# symbols it needs are checked against the oldest firmware's by ./dev).
 # Hostile command lines are fuzzed elsewhere (./dev fuzz, ./dev arm): here one
 # shard of 25, for the SDL underneath.
 # binfmt_misc hands the ARM programs run while building (icons, test
@@ -56,10 +57,9 @@ export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig:/usr/lib/$triplet/pkgconfig
 cmake -S "$project" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/env \
   -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=$processor -DCMAKE_LIBRARY_ARCHITECTURE=$triplet \
   -DCMAKE_C_COMPILER=$triplet-gcc -DCMAKE_CXX_COMPILER=$triplet-g++ -DCMAKE_CXX_FLAGS=-Wno-psabi \
-  -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -static-libgcc" \
   -DTHORNWHIRL_BENCHMARKS=OFF -DTHORNWHIRL_TESTS=$tests -DTHORNWHIRL_FUZZ_CASES=25 >/dev/null
 if [ "$tests" = on ]; then
   cmake --build "$out" -j "$jobs"
 else
-  cmake --build "$out" -j "$jobs" --target thornwhirl thornwhirl-replay
+  cmake --build "$out" -j "$jobs" --target thornwhirl soundcheck
 fi
