@@ -197,7 +197,7 @@ std::string WithOptions(const std::string &ride, const std::vector<std::string> 
     throw std::runtime_error(error);
   std::string block;
   for (const std::string &argument : arguments) block += argument + '\0';
-  std::string changed = ride.substr(0, RIDE_HEADER - 2);
+  std::string changed = ride.substr(0, info.options - 2);
   changed += static_cast<char>(block.size() & 0xFF);
   changed += static_cast<char>(block.size() >> 8);
   changed += block + ride.substr(info.entries);
