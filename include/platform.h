@@ -42,7 +42,8 @@ enum PLATBUTTON {
 // else the largest whose window fits in 85 % of the desktop; the window is
 // resizable, F9 and F10 step the factor down and up. Elsewhere (the handhelds,
 // the page) the game's surface is the video surface, as SDL gives it, opened full
-// screen where the driver has no windows (PLATDriverHasNoWindows).
+// screen, THORNWHIRL_SCALE or not, where the driver has no windows
+// (PLATDriverHasNoWindows).
 SDL_Surface *PLATOpenScreen(int width, int height, int depth);
 
 // The desktop's size as SDL told it before the first screen was opened, which
