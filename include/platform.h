@@ -41,7 +41,9 @@ enum PLATBUTTON {
 // it shows that surface at a whole factor, centred on black: THORNWHIRL_SCALE's,
 // else the largest whose window fits in 85 % of the desktop; the window is
 // resizable, F9 and F10 step the factor down and up. Elsewhere (the handhelds,
-// the page) the game's surface is the video surface, as SDL gives it.
+// the page) the game's surface is the video surface, as SDL gives it, opened full
+// screen, THORNWHIRL_SCALE or not, where the driver has no windows
+// (PLATDriverHasNoWindows).
 SDL_Surface *PLATOpenScreen(int width, int height, int depth);
 
 // The desktop's size as SDL told it before the first screen was opened, which
@@ -55,6 +57,12 @@ void PLATShowFrame(SDL_Surface *screen);
 // The largest whole factor, 1 to 16, at which a picture of width x height
 // fits in an area of areaW x areaH; 1 where none does.
 int PLATFitFactor(int areaW, int areaH, int width, int height);
+
+// Whether the video driver named so (SDL_VideoDriverName's name, any case)
+// has no windows and shows one picture on the whole display: SDL 2's KMS/DRM
+// drivers under sdl12-compat. There the screen is opened full screen, so the
+// display keeps its own mode and sdl12-compat scales the picture onto it.
+bool PLATDriverHasNoWindows(const char *driver);
 
 // The factor THORNWHIRL_SCALE's text asks for: 0 for none (nullptr), -1 for
 // anything but a whole number from 1 to 16 written in digits.

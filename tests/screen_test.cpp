@@ -132,6 +132,24 @@ TEST(ScreenFactor, ScaleNamesAWholeFactor) {
   }
 }
 
+// SDL 2's KMS/DRM drivers, as sdl12-compat names them, have no windows; the
+// window systems, the dummy driver and the page's driver have.
+TEST(ScreenDriver, KmsDrmHasNoWindows) {
+  struct {
+    const char *driver;
+    bool noWindows;
+  } cases[] = {
+      {"KMSDRM", true}, {"KMSDRM_LEGACY", true}, {"kmsdrm", true}, {"KmsDrm_Legacy", true},
+      {"x11", false},   {"wayland", false},      {"dummy", false}, {"emscripten_sdl_driver", false},
+      {"fbcon", false}, {"KMSDRMX", false},      {"KMS", false},   {"", false},
+      {nullptr, false},  // no video yet
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.driver ? c.driver : "none");
+    EXPECT_EQ(PLATDriverHasNoWindows(c.driver), c.noWindows);
+  }
+}
+
 // The dummy driver is no window system: unset, or asked for nonsense, or at
 // depth 8 (a palette), the game's surface is the video surface, as it always
 // was.

@@ -1,11 +1,13 @@
 // The screen: the game draws into a surface of its own size; where the
 // window can be any size, that surface is shown in it at a whole factor,
 // nearest neighbour, centred on black. Elsewhere (the handhelds, the page,
-// depth 8) the game's surface is the video surface itself, as it always was.
+// depth 8) the game's surface is the video surface itself, as it always was;
+// where the driver has no windows (KMS/DRM), full screen at the display's mode.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <utility>
 
 #include "internal.h"
@@ -23,6 +25,8 @@ static int _PLATFactor = 1, _PLATLeft = 0, _PLATTop = 0;
 static int _PLATDesktopW = 0, _PLATDesktopH = 0;
 // Its bits a pixel, which depth 0 asks for.
 static int _PLATDesktopBits = 0;
+// Whether the driver has no windows: full screen always, never toggled.
+static bool _PLATNoWindows = false;
 // The window's size and factor, kept while in full screen.
 static bool _PLATFull = false;
 static int _PLATWindowW = 0, _PLATWindowH = 0, _PLATWindowFactor = 1;
@@ -43,6 +47,11 @@ int PLATScaleAsked(const char *text) {
     factor = factor * 10 + (*c - '0');
   }
   return factor >= 1 && factor <= PLAT_MOST_FACTOR ? factor : -1;
+}
+
+bool PLATDriverHasNoWindows(const char *driver) {
+  if (driver == nullptr) return false;
+  return strcasecmp(driver, "kmsdrm") == 0 || strcasecmp(driver, "kmsdrm_legacy") == 0;
 }
 
 // One source row widened factor times into the window; the other rows of the
@@ -243,6 +252,12 @@ SDL_Surface *PLATOpenScreen(int width, int height, int depth) {
   _PLATFactor = 1;
   _PLATLeft = _PLATTop = 0;
 
+  // Asked for a window, SDL's KMS/DRM driver would set the display to the
+  // smallest mode it lists that holds it; full screen it keeps the display's.
+  char driver[32];
+  _PLATNoWindows = PLATDriverHasNoWindows(SDL_VideoDriverName(driver, sizeof driver));
+  if (_PLATNoWindows) return SDL_SetVideoMode(width, height, depth, SDL_SWSURFACE | SDL_FULLSCREEN);
+
   const char *text = getenv("THORNWHIRL_SCALE");
   const int asked = PLATScaleAsked(text);
   if (asked < 0)
@@ -275,6 +290,7 @@ void PLATDesktopSize(int *w, int *h) {
 }
 
 void _PLATToggleFullScreen(void) {
+  if (_PLATNoWindows) return;  // a window would change the display's mode
   if (_PLATWindow == nullptr) {
     // Where the driver cannot switch, nothing happens.
     SDL_Surface *display = SDL_GetVideoSurface();

@@ -220,9 +220,6 @@ handheld() {
     handheld_standin_run bullseye arm64 "$size" play "$zip" "$out" "$size" || status=1
     echo "handheld: bullseye arm64 at $size took $((SECONDS - begun)) s"
   done
-  # SDL sets the output to the smallest mode it lists that holds the game's
-  # window; virtio-gpu lists many, so only 480 x 320 and 640 x 480 keep
-  # their own (docs/handheld.md).
   handheld_standin_run bookworm arm64 640x480 play "$zip" "$out" 640x480-bookworm || status=1
   handheld_standin_run bullseye armhf 480x320 play "$zip" "$out" 480x320-armhf || status=1
   handheld_standin_run bullseye arm64 640x480 busy "$zip" "$out" 640x480-busy || status=1
