@@ -3,9 +3,9 @@
 # bullseye device stand-ins under qemu.
 [ -z "${dev_handheld_sh:-}" ] || return 0
 dev_handheld_sh=1
-# install_missing, build, binfmt_on, binfmt_entries and binfmt_off.
+# install_missing, build, binfmt_on, binfmt_entries, binfmt_off, cache_fresh and cache_seal.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-# handheld_cache, handheld_fresh, the static emulators and the device stand-in.
+# handheld_cache, the static emulators and the device stand-in.
 source "$(dirname "${BASH_SOURCE[0]}")/handheld_common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/handheld_device.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/handheld_standin.sh"
@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/handheld_standin.sh"
 handheld_build_root() {
   local root=$handheld_cache/build-root
   local inputs="$handheld_suite amd64 minbase ${handheld_build_packages[*]} gtest:arm64 v$handheld_version"
-  handheld_fresh "$root" "$inputs" && return
+  cache_fresh "$root" "$inputs" && return
   handheld_reachable
   echo "handheld: making the $handheld_suite build root in $root"
   rm -rf "$root.new"
@@ -33,7 +33,7 @@ handheld_build_root() {
     tail -20 "$handheld_cache/build-root.log" >&2
     return 1
   }
-  handheld_seal "$root" "$inputs"
+  cache_seal "$root" "$inputs"
 }
 
 # SDL2's headers for both targets, unpacked only: sdl12-compat loads SDL2 at

@@ -1,8 +1,8 @@
-# Shared by the handheld's files under tools/dev: where its caches are, how a
-# cached thing is checked, and the static emulators put inside roots.
+# Shared by the handheld's files under tools/dev: where its caches are, the
+# device's triplets, and the static emulators put inside roots.
 [ -z "${dev_handheld_common_sh:-}" ] || return 0
 dev_handheld_common_sh=1
-# binfmt_entries.
+# binfmt_entries, cache_fresh and cache_seal.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 handheld_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")/../handheld" && pwd)
@@ -15,16 +15,6 @@ handheld_build_packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf cmake mak
 
 handheld_triplet() {  # handheld_triplet <aarch64|armhf>: its GNU name
   if [ "$1" = armhf ]; then echo arm-linux-gnueabihf; else echo aarch64-linux-gnu; fi
-}
-
-# A cached folder is reused only when its stamp names the very inputs.
-handheld_fresh() {  # handheld_fresh <folder> <inputs>
-  [ -f "$1/.stamp" ] && [ "$(cat "$1/.stamp")" = "$2" ]
-}
-handheld_seal() {  # handheld_seal <folder being made> <inputs>: moves it into place
-  echo "$2" >"$1.new/.stamp"
-  rm -rf "$1"
-  mv "$1.new" "$1"
 }
 
 # Said plainly before a root is made, rather than deep in debootstrap's log.
@@ -41,7 +31,7 @@ handheld_reachable() {
 handheld_qemu_static() {
   local dir=$handheld_cache/qemu-static version
   version=$(apt-cache policy qemu-user-static | sed -n 's/^ *Candidate: //p')
-  handheld_fresh "$dir" "qemu-user-static $version" && return
+  cache_fresh "$dir" "qemu-user-static $version" && return
   rm -rf "$dir.new"
   mkdir -p "$dir.new"
   (cd "$dir.new" && apt-get download -q "qemu-user-static=$version" >/dev/null) || {
@@ -51,7 +41,7 @@ handheld_qemu_static() {
   dpkg -x "$dir.new"/qemu-user-static_*.deb "$dir.new/unpacked"
   mv "$dir.new/unpacked/usr/bin/qemu-aarch64-static" "$dir.new/unpacked/usr/bin/qemu-arm-static" "$dir.new/"
   rm -rf "$dir.new/unpacked" "$dir.new"/*.deb
-  handheld_seal "$dir" "qemu-user-static $version"
+  cache_seal "$dir" "qemu-user-static $version"
 }
 
 # Puts the static emulator where the kernel's registered entries look for

@@ -4,7 +4,7 @@
 # inputs and made again only when they change.
 [ -z "${dev_handheld_device_sh:-}" ] || return 0
 dev_handheld_device_sh=1
-# handheld_cache, handheld_mirror, handheld_fresh, handheld_seal, handheld_emulator_into.
+# handheld_cache, handheld_mirror, handheld_emulator_into (and common.sh's cache_fresh, cache_seal).
 source "$(dirname "${BASH_SOURCE[0]}")/handheld_common.sh"
 
 # What a firmware gives a port: SDL2 with KMS/DRM and ALSA, Mesa's GLES, udev
@@ -20,7 +20,7 @@ handheld_device_root() {  # handheld_device_root <suite> <debian architecture>
   local suite=$1 arch=$2
   local root=$handheld_cache/device-$suite-$arch
   local inputs="$suite $arch minbase ${handheld_device_packages[*]} unpacked v$handheld_version"
-  handheld_fresh "$root" "$inputs" && return
+  cache_fresh "$root" "$inputs" && return
   handheld_reachable
   echo "handheld: making the $suite $arch device root in $root"
   rm -rf "$root.new"
@@ -40,7 +40,7 @@ handheld_device_root() {  # handheld_device_root <suite> <debian architecture>
   mkdir -p "$root.new/proc" "$root.new/sys" "$root.new/dev" "$root.new/roms" "$root.new/run" "$root.new/tmp"
   handheld_emulator_into "$root.new"
   chroot "$root.new" /sbin/ldconfig
-  handheld_seal "$root" "$inputs"
+  cache_seal "$root" "$inputs"
 }
 
 # Debian's arm64 kernel and a static busybox, from the build root's apt
@@ -50,7 +50,7 @@ handheld_modules=(virtio_pci virtio_blk crc32c_generic ext4 9p 9pnet_virtio virt
 handheld_kernel() {
   local dir=$handheld_cache/kernel root=$handheld_cache/build-root
   local inputs="linux-image-arm64 busybox-static $handheld_suite ${handheld_modules[*]} v$handheld_version"
-  handheld_fresh "$dir" "$inputs" && return
+  cache_fresh "$dir" "$inputs" && return
   echo "handheld: fetching the arm64 kernel and busybox"
   rm -rf "$dir.new" "$root/tmp/kernel"
   mkdir -p "$dir.new" "$root/tmp/kernel"
@@ -86,7 +86,7 @@ handheld_kernel() {
   chmod 755 "$initrd/init"
   (cd "$initrd" && find . | LC_ALL=C sort | cpio -o -H newc --quiet | gzip -1) >"$dir.new/initrd.gz"
   rm -rf "$dir.new/unpacked" "$initrd"
-  handheld_seal "$dir" "$inputs"
+  cache_seal "$dir" "$inputs"
 }
 
 # The root as an ext4 disk, booted with snapshot=on so every run starts alike.
