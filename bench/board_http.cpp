@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "boardstart.h"
+
 using Clock = std::chrono::steady_clock;
 
 enum { kSlow = 200, kSlowAddresses = 50, kSeconds = 5 };
@@ -57,27 +59,15 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: board_http BOARD DATABASE\n");
     return 2;
   }
-  int out[2];
-  if (pipe(out) != 0) return 1;
-  const pid_t board = fork();
-  if (board == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    setenv("THORNWHIRL_BOARD_DATABASE", argv[2], 1);
-    setenv("THORNWHIRL_BOARD_WORKERS", "0", 1);
-    // The keep-alive clients all come from 127.0.0.1.
-    setenv("THORNWHIRL_BOARD_PER_CLIENT", "64", 1);
-    setenv("PORT", "0", 1);
-    execl(argv[1], argv[1], static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  const size_t at = line.find("127.0.0.1:");
-  if (at == std::string::npos) return 1;
-  const int port = std::stoi(line.substr(at + 10));
+  pid_t board;
+  const int port = BenchStartBoard(argv[1],
+                                   {
+                                       {"THORNWHIRL_BOARD_DATABASE", argv[2]},
+                                       {"THORNWHIRL_BOARD_WORKERS", "0"},
+                                       {"THORNWHIRL_BOARD_PER_CLIENT", "64"},  // the keep-alive clients all come from 127.0.0.1
+                                   },
+                                   &board);
+  if (port == 0) return 1;
 
   // The slow clients: a byte a second each, never idle for long, so only
   // the deadline for a whole request ends them; each comes back at once.

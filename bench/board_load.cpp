@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "boardstart.h"
 #include "ride.h"
 
 using nlohmann::json;
@@ -55,30 +56,19 @@ int main(int argc, char **argv) {
     rides.emplace_back((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   }
 
-  int out[2];
-  if (pipe(out) != 0) return 1;
-  const pid_t board = fork();
-  if (board == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    setenv("THORNWHIRL_BOARD_DATABASE", argv[2], 1);
-    setenv("THORNWHIRL_BOARD_WORKERS", argv[3], 1);
-    setenv("THORNWHIRL_BOARD_RATE", "0", 1);
-    setenv("THORNWHIRL_BOARD_PER_CLIENT", "64", 1);  // its 50 clients all come from 127.0.0.1
-    // One address sends everything here: the queue's bounds are for crowds.
-    setenv("THORNWHIRL_BOARD_QUEUE_ADDRESS", "0", 1);
-    setenv("THORNWHIRL_BOARD_QUEUE_TOTAL", "0", 1);
-    setenv("PORT", "0", 1);
-    execl(argv[1], argv[1], static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  const size_t at = line.find("127.0.0.1:");
-  if (at == std::string::npos) return 1;
-  const int port = std::stoi(line.substr(at + 10));
+  pid_t board;
+  const int port = BenchStartBoard(argv[1],
+                                   {
+                                       {"THORNWHIRL_BOARD_DATABASE", argv[2]},
+                                       {"THORNWHIRL_BOARD_WORKERS", argv[3]},
+                                       {"THORNWHIRL_BOARD_RATE", "0"},
+                                       {"THORNWHIRL_BOARD_PER_CLIENT", "64"},  // its 50 clients all come from 127.0.0.1
+                                       // One address sends everything here: the queue's bounds are for crowds.
+                                       {"THORNWHIRL_BOARD_QUEUE_ADDRESS", "0"},
+                                       {"THORNWHIRL_BOARD_QUEUE_TOTAL", "0"},
+                                   },
+                                   &board);
+  if (port == 0) return 1;
   const auto client = [port] {
     httplib::Client made("127.0.0.1", port);
     made.set_read_timeout(60);

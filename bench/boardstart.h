@@ -1,0 +1,34 @@
+// Starts a thornwhirl-board for a benchmark on a port of the system's
+// choosing, with the settings given, and reads the port from its first line.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The board's process in *board; its port, or 0 when it did not start.
+inline int BenchStartBoard(const char *program, const std::vector<std::pair<const char *, std::string>> &settings,
+                           pid_t *board) {
+  int out[2];
+  if (pipe(out) != 0) return 0;
+  *board = fork();
+  if (*board == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    for (const auto &[name, value] : settings) setenv(name, value.c_str(), 1);
+    setenv("PORT", "0", 1);
+    execl(program, program, static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char c;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  const size_t at = line.find("127.0.0.1:");
+  return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 10);
+}
