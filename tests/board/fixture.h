@@ -4,6 +4,7 @@
 // board-test starts), and the rides the tests send it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/types.h>
 
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "bstore.h"
 
 // The database a test runs against.
 enum class Database { kSqlite, kPostgres };
@@ -34,6 +37,20 @@ class TestDatabase {
 
  private:
   std::string folder_, url_;
+};
+
+// A store on an empty database of the test's kind, for tests of the store
+// itself; skipped on PostgreSQL where none was started.
+class StoreTest : public testing::TestWithParam<Database> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Database::kPostgres && PostgresUrl().empty())
+      GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
+    database_ = std::make_unique<TestDatabase>(GetParam());
+    store_ = BSTOREOpen(database_->url(), 2);
+  }
+  std::unique_ptr<TestDatabase> database_;
+  std::unique_ptr<BSTORE> store_;
 };
 
 // One thornwhirl-board process; killed, if still running, at the end.

@@ -79,17 +79,7 @@ TEST(BoardTicketDraw, PositionsAreLargeAndApart) {
   EXPECT_NE(secret, BTICKETSecret());
 }
 
-class BoardTickets : public testing::TestWithParam<Database> {
- protected:
-  void SetUp() override {
-    if (GetParam() == Database::kPostgres && PostgresUrl().empty())
-      GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
-    database_ = std::make_unique<TestDatabase>(GetParam());
-    store_ = BSTOREOpen(database_->url(), 2);
-  }
-  std::unique_ptr<TestDatabase> database_;
-  std::unique_ptr<BSTORE> store_;
-};
+class BoardTickets : public StoreTest {};
 
 TEST_P(BoardTickets, ATicketIsUsedByOneRide) {
   const long long position = 5LL << 40;

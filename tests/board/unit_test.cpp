@@ -240,14 +240,8 @@ TEST(BoardPlayMillis, Table) {
   }
 }
 
-class BoardStore : public testing::TestWithParam<Database> {
+class BoardStore : public StoreTest {
  protected:
-  void SetUp() override {
-    if (GetParam() == Database::kPostgres && PostgresUrl().empty())
-      GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
-    database_ = std::make_unique<TestDatabase>(GetParam());
-    store_ = BSTOREOpen(database_->url(), 2);
-  }
   static BSTORENEW Ride(const std::string &bytes, const std::string &options = "", long long submitted = 0) {
     BSTORENEW ride;
     ride.sha256 = BRIDESha256(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
@@ -267,8 +261,6 @@ class BoardStore : public testing::TestWithParam<Database> {
         DatabaseSql(GetParam(), database_->url(), "SELECT length(bytes) FROM rides WHERE id = " + std::to_string(id));
     return rows.empty() ? -1 : std::stoll(rows[0]);
   }
-  std::unique_ptr<TestDatabase> database_;
-  std::unique_ptr<BSTORE> store_;
 };
 
 TEST_P(BoardStore, EqualScoresRankTheEarlierSubmissionFirst) {
@@ -327,6 +319,15 @@ TEST_P(BoardStore, RanksAgreeWithTheBoardAcrossScoreBuckets) {
     BSTORERIDE found;
     ASSERT_EQ(store_->Find(ids[i], &found), 1);
     EXPECT_EQ(found.rank, rankOf[ids[i]]) << "score " << scores[i];
+  }
+  // A better ride on another table counts on that table only.
+  BSTORENEW ranked = Ride("ranked ride");
+  ranked.listing = "ranked";
+  store_->Finish(store_->Add(ranked, BSTOREBOUNDS()).id, true, INT_MAX, "", 0);
+  for (size_t i = 0; i < ids.size(); i++) {
+    BSTORERIDE found;
+    ASSERT_EQ(store_->Find(ids[i], &found), 1);
+    EXPECT_EQ(found.rank, rankOf[ids[i]]) << "score " << scores[i] << " beside a ranked ride";
   }
 }
 
