@@ -18,6 +18,9 @@ struct BVERIFYSETTINGS {
   int cpuBaseSeconds = 2;          // processor seconds for any ride...
   int cpuPlayDivisor = 240;        // ...and one more per this many seconds of play
   int cpuMaxSeconds = 20;
+  // The wall clock's allowance beside twice the processor limit; the time
+  // the replay waits for a processor is not counted in it.
+  int startSeconds = 5;
   long long leaseMillis = 30 * 1000;  // renewed while the replay runs: a worker's death costs this
   int maxAttempts = 5;             // workers that died on the same ride before it is refused
   int pollMillis = 250;            // how often an idle worker looks at the queue
@@ -33,10 +36,12 @@ struct BVERIFYRESULT {
 // The processor seconds a ride of this much play may take to replay.
 int BVERIFYCpuSeconds(long long playMillis, const BVERIFYSETTINGS &settings);
 
-// Replays a ride in a child process of its own group: a private temporary
-// home (removed after), SDL's dummy drivers, limits on processor time,
-// address space, file size and open files, and a kill when the wall clock
-// runs past twice the processor limit. Verified only when the replay exits
+// Replays a ride in a child process of its own group, at the lowest
+// priority (SCHED_IDLE, nice 19): a private temporary home (removed after),
+// SDL's dummy drivers, limits on processor time, address space, file size
+// and open files, and a kill when the wall clock, less the time the replay
+// waited for a processor, runs past twice the processor limit and
+// startSeconds. Verified only when the replay exits
 // 0, with the score it printed. Every heartbeatMillis it calls heartbeat;
 // when stop is set it kills the group and gives 0 (no verdict), as it does
 // when heartbeat gives 0 (the ride is no longer this worker's).

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -76,6 +77,11 @@ static bool _BVERIFYWriteFile(const std::string &path, const std::string &bytes)
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(126);
   setpgid(0, 0);
+  // Verifying is background work: the replay takes a processor only when
+  // serving does not want it (and nice 19, where SCHED_IDLE is refused).
+  setpriority(PRIO_PROCESS, 0, 19);
+  const struct sched_param idle = {};
+  sched_setscheduler(0, SCHED_IDLE, &idle);
   // The board blocks and ignores signals of its own; the replay starts clean.
   sigset_t none;
   sigemptyset(&none);
@@ -113,6 +119,17 @@ static std::string _BVERIFYReason(const std::string &err, const std::string &rid
     if (line.starts_with(prefix)) line.erase(0, prefix.size());
   }
   return line;
+}
+
+// Milliseconds a process has waited for a processor, from the scheduler's
+// own count; 0 where the kernel keeps none.
+static long long _BVERIFYWaited(pid_t pid) {
+  FILE *file = fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "re");
+  if (file == nullptr) return 0;
+  unsigned long long ran = 0, waited = 0;
+  const int read = fscanf(file, "%llu %llu", &ran, &waited);
+  fclose(file);
+  return read == 2 ? static_cast<long long>(waited / 1000000) : 0;
 }
 
 void BVERIFYSweep() {
@@ -170,9 +187,13 @@ int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSET
   }
 
   // Read both streams until they close or the wall clock runs out; look at
-  // the stop flag and beat the heart between reads.
+  // the stop flag and beat the heart between reads. The time the replay
+  // waited for a processor (the board busy serving, at its low priority)
+  // does not count: only a replay that is stuck runs out of it.
   const auto now = [] { return std::chrono::steady_clock::now(); };
-  const auto deadline = now() + std::chrono::seconds(2 * cpuSeconds + 5);
+  const auto allowed = std::chrono::seconds(2 * cpuSeconds + settings.startSeconds);
+  const auto started = now();
+  auto deadline = started + allowed;
   auto beat = now() + std::chrono::milliseconds(heartbeatMillis);
   std::string streams[2];
   struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -183,7 +204,11 @@ int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSET
       break;
     }
     beat = now() >= beat ? now() + std::chrono::milliseconds(heartbeatMillis) : beat;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
+    if (left.count() <= 0) {
+      deadline = started + allowed + std::chrono::milliseconds(_BVERIFYWaited(child));
+      left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
+    }
     if (left.count() <= 0) {
       timedOut = true;
       break;
