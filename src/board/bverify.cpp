@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -77,11 +76,9 @@ static bool _BVERIFYWriteFile(const std::string &path, const std::string &bytes)
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(126);
   setpgid(0, 0);
-  // Verifying is background work: the replay takes a processor only when
-  // serving does not want it (and nice 19, where SCHED_IDLE is refused).
+  // Verifying is background work: requests come first. Nice 19 rather than
+  // SCHED_IDLE, which any other work on the machine would starve outright.
   setpriority(PRIO_PROCESS, 0, 19);
-  const struct sched_param idle = {};
-  sched_setscheduler(0, SCHED_IDLE, &idle);
   // The board blocks and ignores signals of its own; the replay starts clean.
   sigset_t none;
   sigemptyset(&none);
@@ -187,13 +184,10 @@ int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSET
   }
 
   // Read both streams until they close or the wall clock runs out; look at
-  // the stop flag and beat the heart between reads. The time the replay
-  // waited for a processor (the board busy serving, at its low priority)
-  // does not count: only a replay that is stuck runs out of it.
+  // the stop flag and beat the heart between reads.
   const auto now = [] { return std::chrono::steady_clock::now(); };
   const auto allowed = std::chrono::seconds(2 * cpuSeconds + settings.startSeconds);
-  const auto started = now();
-  auto deadline = started + allowed;
+  const auto deadline = now() + allowed;
   auto beat = now() + std::chrono::milliseconds(heartbeatMillis);
   std::string streams[2];
   struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -204,11 +198,7 @@ int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSET
       break;
     }
     beat = now() >= beat ? now() + std::chrono::milliseconds(heartbeatMillis) : beat;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
-    if (left.count() <= 0) {
-      deadline = started + allowed + std::chrono::milliseconds(_BVERIFYWaited(child));
-      left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
-    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
@@ -229,11 +219,17 @@ int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSET
   for (const struct pollfd &fd : fds) {
     if (fd.fd >= 0) close(fd.fd);
   }
+  // Out of time having spent half of it waiting for a processor (the board
+  // busy serving, the replay at its low priority): not the ride's fault.
+  const bool heldBack = timedOut && _BVERIFYWaited(child) * 2 >= std::chrono::milliseconds(allowed).count();
   if (timedOut || stopped) kill(-child, SIGKILL), kill(child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (stopped) return 0;
+  if (stopped || heldBack) {
+    result.heldBack = heldBack;
+    return 0;
+  }
 
   if (timedOut || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
     result.reason = "the replay took longer than its limit of " + std::to_string(cpuSeconds) + " s";
@@ -291,7 +287,10 @@ void BVERIFYWork(BSTORE *store, const BVERIFYSETTINGS &settings, const std::atom
           }
         };
         if (!BVERIFYRide(work.bytes, work.playMillis, settings, stop, settings.leaseMillis / 3, renew, &result)) {
-          if (*stop) store->Release(work.id);
+          if (*stop || result.heldBack) store->Release(work.id);
+          if (result.heldBack)
+            fprintf(stderr, "thornwhirl-board: ride %lld: its replay was held back by a busy machine; queued again\n",
+                    work.id);
           continue;
         }
       }

@@ -583,25 +583,27 @@ TEST(BoardCache, OneCallerMakesAnAnswerWhileTheOthersGetTheOneKept) {
   EXPECT_EQ(cache.Get("a", 2, 0, [] { return std::string("up"); }), "up");
 }
 
-// The replay is background work, and its wall-clock deadline counts only
-// the time it could run: held back by a busy machine (here every processor
-// kept busy for four seconds) it still gets its verdict, while a replay that
-// is stuck is still ended. Stand-ins for the replay print a score or stall.
-TEST(BoardVerify, TheReplayRunsAtTheLowestPriorityAndWaitingIsNotHeldAgainstIt) {
+// The replay is background work (nice 19). Out of wall-clock time having
+// waited for a processor most of it (here every processor kept busy by this
+// test past its 2 s), it gets no verdict, not a refusal: its ride is
+// queued again. A replay stuck on its own is refused. Stand-ins for the
+// replay print a score or stall.
+TEST(BoardVerify, TheReplayIsBackgroundWorkAndWaitingIsNotHeldAgainstIt) {
   struct Case {
     const char *what;
     std::string script;
     int busySeconds;  // every processor kept busy meanwhile by this test
-    bool verified;
+    int given;        // BVERIFYRide's: 1 with a verdict
+    bool verified, heldBack;
     int score;
     std::string reason;
   };
   const std::vector<Case> cases = {
-      // nice (field 19 of its stat) and scheduling policy (field 41; 5 is SCHED_IDLE)
+      // nice (field 19 of its stat) and scheduling policy (field 41: 0 is SCHED_OTHER)
       {"its priority", "set -- $(cat /proc/$$/stat); shift 18; nice=$1; shift 22; echo \"score $((nice * 100 + $1))\"",
-       0, true, 1905, ""},
-      {"held back", "i=0; while [ $i -lt 100000 ]; do i=$((i + 1)); done; echo 'score 7'", 4, true, 7, ""},
-      {"stuck", "exec sleep 60", 0, false, 0, "the replay took longer than its limit of 1 s"},
+       0, 1, true, false, 1900, ""},
+      {"held back", "i=0; while [ $i -lt 100000 ]; do i=$((i + 1)); done; echo 'score 7'", 3, 0, false, true, 0, ""},
+      {"stuck", "exec sleep 60", 0, 1, false, false, 0, "the replay took longer than its limit of 1 s"},
   };
   char folder[] = "/tmp/thornwhirl-verify-test-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -626,10 +628,11 @@ TEST(BoardVerify, TheReplayRunsAtTheLowestPriorityAndWaitingIsNotHeldAgainstIt) 
       busy = false;
     });
     BVERIFYRESULT result;
-    EXPECT_EQ(BVERIFYRide("ride", 0, settings, nullptr, 1000, nullptr, &result), 1) << c.what;
+    EXPECT_EQ(BVERIFYRide("ride", 0, settings, nullptr, 1000, nullptr, &result), c.given) << c.what;
     ending.join();
     for (std::thread &hog : hogs) hog.join();
     EXPECT_EQ(result.verified, c.verified) << c.what << ": " << result.reason;
+    EXPECT_EQ(result.heldBack, c.heldBack) << c.what;
     EXPECT_EQ(result.score, c.score) << c.what;
     EXPECT_EQ(result.reason, c.reason) << c.what;
   }
