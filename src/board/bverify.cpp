@@ -287,9 +287,11 @@ void BVERIFYWork(BSTORE *store, const BVERIFYSETTINGS &settings, const std::atom
           }
         };
         if (!BVERIFYRide(work.bytes, work.playMillis, settings, stop, settings.leaseMillis / 3, renew, &result)) {
-          if (*stop || result.heldBack) store->Release(work.id);
+          if (*stop) store->Release(work.id);
+          // Its lease brings it back, the attempt counted: a machine busy
+          // for good cannot keep a ride (or the queue's room) for ever.
           if (result.heldBack)
-            fprintf(stderr, "thornwhirl-board: ride %lld: its replay was held back by a busy machine; queued again\n",
+            fprintf(stderr, "thornwhirl-board: ride %lld: its replay was held back by a busy machine; tried again later\n",
                     work.id);
           continue;
         }
