@@ -244,7 +244,9 @@ int main(int argc, char **argv) {
   done = true;
   press.join();
   slow.join();
-  printf("  meanwhile the flood sent %d more:", pressed[202] + pressed[429] + pressed[503] + pressed[0]);
+  int more = 0;
+  for (const auto &[status, count] : pressed) more += count;
+  printf("  meanwhile the flood sent %d more:", more);
   for (const auto &[status, count] : pressed) printf(" %d answered %d", count, status);
   printf("; slow clients cut at their deadline: %ld\n", cut.load());
   watch.join();
