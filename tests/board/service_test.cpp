@@ -180,6 +180,7 @@ TEST_P(BoardService, ARideSentTwiceIsListedOnce) {
 TEST_P(BoardService, ThreeHundredSubmissionsFromTwentyClients) {
   // Queued only (no workers): the point is the store under a crowd.
   auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"},
+                      {"THORNWHIRL_BOARD_PER_CLIENT", "64"},  // its 20 clients all come from 127.0.0.1
                       {"THORNWHIRL_BOARD_RATE", "0"},
                       {"THORNWHIRL_BOARD_QUEUE_ADDRESS", "0"},
                       {"THORNWHIRL_BOARD_QUEUE_TOTAL", "0"}});
