@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "boardstart.h"
-#include "ride.h"
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -37,12 +36,6 @@ static double _CpuSeconds(pid_t pid) {
   for (int i = 3; fields >> field && i <= 17; i++)
     if (i >= 14) ticks += std::stod(field);  // utime, stime, cutime, cstime
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-static std::string _WithScore(std::string ride, int score) {
-  auto *bytes = reinterpret_cast<uint8_t *>(ride.data());
-  RIDESeal(bytes, ride.size(), score, RIDEGet32(bytes + 20) | static_cast<uint64_t>(RIDEGet32(bytes + 24)) << 32);
-  return ride;
 }
 
 int main(int argc, char **argv) {
@@ -82,7 +75,7 @@ int main(int argc, char **argv) {
   const auto start = Clock::now();
   for (int variant = 0; variant < 8; variant++) {
     for (const std::string &ride : rides) {
-      auto sent = client().Post("/api/rides?name=bench", variant ? _WithScore(ride, -variant) : ride,
+      auto sent = client().Post("/api/rides?name=bench", variant ? BenchWithScore(ride, -variant) : ride,
                                 "application/octet-stream");
       if (!sent || sent->status != 202) return fprintf(stderr, "board_load: a ride was not taken\n"), 1;
       ids.push_back(json::parse(sent->body)["id"].get<long long>());
@@ -119,7 +112,7 @@ int main(int argc, char **argv) {
         const auto ask = [&]() {
           if (r % (kRequestsEach / kRidesEach) == 0)
             return mine.Post("/api/rides?name=load",
-                             _WithScore(rides[r % rides.size()], 1000 + k * kRequestsEach + r),
+                             BenchWithScore(rides[r % rides.size()], 1000 + k * kRequestsEach + r),
                              "application/octet-stream");
           if (r % 2) return mine.Get("/api/board?limit=100");
           return mine.Get("/api/rides/" + std::to_string(ids[r % ids.size()]));

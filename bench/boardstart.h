@@ -1,5 +1,6 @@
 // Starts a thornwhirl-board for a benchmark on a port of the system's
-// choosing, with the settings given, and reads the port from its first line.
+// choosing, with the settings given, and reads the port from its first line;
+// and the rides the benchmarks send it.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ride.h"
 
 // The board's process in *board; its port, or 0 when it did not start.
 inline int BenchStartBoard(const char *program, const std::vector<std::pair<const char *, std::string>> &settings,
@@ -31,4 +34,12 @@ inline int BenchStartBoard(const char *program, const std::vector<std::pair<cons
   close(out[0]);
   const size_t at = line.find("127.0.0.1:");
   return at == std::string::npos ? 0 : std::atoi(line.c_str() + at + 10);
+}
+
+// A ride with another score in its header, sealed again: a ride of its own
+// to the board (another result), replayed in full and then refused.
+inline std::string BenchWithScore(std::string ride, int score) {
+  auto *bytes = reinterpret_cast<uint8_t *>(ride.data());
+  RIDESeal(bytes, ride.size(), score, RIDEGet32(bytes + 20) | static_cast<uint64_t>(RIDEGet32(bytes + 24)) << 32);
+  return ride;
 }

@@ -24,6 +24,7 @@ if(THORNWHIRL_BOARD)
     src/board/bsettings.cpp
     src/board/brate.cpp
     src/board/bhttp.cpp
+    src/board/bcache.cpp
     src/board/broutes.cpp
     src/board/bride.cpp
     src/board/bstore.cpp

@@ -3,6 +3,7 @@
 // call commits before it returns; a failure throws BSTOREError.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -122,6 +123,13 @@ class BSTORE {
   // The board's secret of this name, stored as fresh the first time it is
   // asked for; every board on the database gets the same one.
   virtual std::string Secret(const std::string &name, const std::string &fresh) = 0;
+
+  // How many rides Finish has listed through this store, counted once each
+  // is committed: an answer made from the tables before it changed is old.
+  long long Listings() const { return listings_; }
+
+ protected:
+  std::atomic<long long> listings_{0};
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is

@@ -18,6 +18,7 @@ struct BVERIFYSETTINGS {
   int cpuBaseSeconds = 2;          // processor seconds for any ride...
   int cpuPlayDivisor = 240;        // ...and one more per this many seconds of play
   int cpuMaxSeconds = 20;
+  int startSeconds = 5;             // the wall clock's allowance beside twice the processor limit
   long long leaseMillis = 30 * 1000;  // renewed while the replay runs: a worker's death costs this
   int maxAttempts = 5;             // workers that died on the same ride before it is refused
   int pollMillis = 250;            // how often an idle worker looks at the queue
@@ -28,18 +29,21 @@ struct BVERIFYRESULT {
   bool verified = false;
   int score = 0;       // the replay's own, when verified
   std::string reason;  // the replay's, when not
+  bool heldBack = false;  // no verdict: the replay spent its time waiting for a processor
 };
 
 // The processor seconds a ride of this much play may take to replay.
 int BVERIFYCpuSeconds(long long playMillis, const BVERIFYSETTINGS &settings);
 
-// Replays a ride in a child process of its own group: a private temporary
-// home (removed after), SDL's dummy drivers, limits on processor time,
-// address space, file size and open files, and a kill when the wall clock
-// runs past twice the processor limit. Verified only when the replay exits
-// 0, with the score it printed. Every heartbeatMillis it calls heartbeat;
-// when stop is set it kills the group and gives 0 (no verdict), as it does
-// when heartbeat gives 0 (the ride is no longer this worker's).
+// Replays a ride in a child process of its own group, at nice 19: a private
+// temporary home (removed after), SDL's dummy drivers, limits on processor
+// time, address space, file size and open files, and a kill when the wall
+// clock runs past twice the processor limit and startSeconds. Verified only
+// when the replay exits 0, with the score it printed. Every heartbeatMillis
+// it calls heartbeat; when stop is set it kills the group and gives 0 (no
+// verdict), as it does when heartbeat gives 0 (the ride is no longer this
+// worker's), and when the wall clock ran out while the replay spent half of
+// it waiting for a processor (heldBack: the ride is not at fault).
 int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSETTINGS &settings,
                 const std::atomic<bool> *stop, long long heartbeatMillis, const std::function<int()> &heartbeat,
                 BVERIFYRESULT *result);

@@ -3,7 +3,8 @@
 // well under a second to make and comes out the same every time.
 //
 //   ride_record <folder>          writes every ride into the folder
-//   ride_record <folder> <name>   only that one
+//   ride_record <folder> <name>   only that one (or costliest, an hour long,
+//                                 which is not a regression ride)
 //   THORNWHIRL_FOREST=N ride_record ...   the same presses with the stream
 //                                 starting at draw N, as the game starts there
 //   ride_record --edge ...        the same presses in a world of a cheater's
@@ -41,6 +42,7 @@ struct Ride {
   std::vector<std::string> options;
   std::vector<Hold> holds;
   Uint32 quitAt;  // SELECT during play if the game still runs (0: never)
+  bool onlyByName = false;  // not a regression ride: made only when named
 };
 
 // Taps of a button every period ms between from and to, each held for length ms.
@@ -94,6 +96,17 @@ std::vector<Ride> Rides() {
     ride.holds.push_back({PLAT_BUTTON_UP, 900, 2500});
     ride.holds.push_back({PLAT_BUTTON_LEFT, 1900, 2300});
     ride.quitAt = 4000;
+    rides.push_back(ride);
+  }
+  {
+    // The board's benchmark floods it with this: the most a ride may cost it.
+    // The largest screen it replays, at 8 bits (the slowest depth), the most
+    // trees, standing still for just under the hour of play it takes.
+    Ride ride{"costliest", "the board's costliest: 640 x 480 at 8 bits, 100 trees, an hour standing still",
+              {"--xscreen", "640", "--yscreen", "480", "--depth", "8", "--basetrees", "100"}, {}, 0};
+    ride.holds.push_back({PLAT_BUTTON_START, 1000, 1100});
+    ride.quitAt = 3599000;
+    ride.onlyByName = true;
     rides.push_back(ride);
   }
   return rides;
@@ -203,7 +216,7 @@ int main(int argc, char **argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   int failures = 0;
   for (const Ride &ride : Rides()) {
-    if (argc > 2 && strcmp(argv[2], ride.name) != 0) continue;
+    if (argc > 2 ? strcmp(argv[2], ride.name) != 0 : ride.onlyByName) continue;
     failures += Record(ride, argv[1]);
   }
   return failures ? 1 : 0;

@@ -235,13 +235,14 @@ class PostgresStore : public BSTORE {
   }
 
   void Finish(long long id, bool verified, int score, const std::string &reason, long long now) override {
-    Transaction([&](PGconn *c) {
+    const bool listed = Transaction([&](PGconn *c) {
       Result finish = Run(c, BSQLText(BSQL_FINISH, kDialect),
                           Params().Text(verified ? "verified" : "rejected").Int(score).Text(reason).Int(now).Int(id));
-      if (verified && std::atoi(PQcmdTuples(finish.get())) == 1)
-        Run(c, BSQLText(BSQL_COUNTED, kDialect), Params().Int(id));
-      return 0;
+      const bool changed = verified && std::atoi(PQcmdTuples(finish.get())) == 1;
+      if (changed) Run(c, BSQLText(BSQL_COUNTED, kDialect), Params().Int(id));
+      return changed;
     });
+    listings_ += listed;
   }
 
   void AddTicket(long long position, long long issued, const std::string &address, long long forgetBefore) override {

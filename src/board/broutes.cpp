@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bcache.h"
 #include "bhttp.h"
 #include "bride.h"
 #include "bticket.h"
@@ -18,7 +20,13 @@
 
 using nlohmann::json;
 
-enum { kBoardMax = 100 };
+enum {
+  kBoardMax = 100,
+  // A table's answer is served from memory for this long at most, or until
+  // a ride is listed here (bcache.h); tables kept at once.
+  kBoardLifeMillis = 1000,
+  kBoardsKept = 256,
+};
 
 static std::string _BROUTESDate(long long millis) {
   const time_t seconds = static_cast<time_t>(millis / 1000);
@@ -31,9 +39,11 @@ static std::string _BROUTESDate(long long millis) {
 
 // Text that is not UTF-8 (a replay's message could be) is sent with
 // replacement characters rather than failing the answer.
+static std::string _BROUTESText(const json &body) { return body.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 static void _BROUTESJson(httplib::Response &res, int status, const json &body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  res.set_content(_BROUTESText(body), "application/json");
 }
 
 static void _BROUTESRefuse(httplib::Response &res, int status, const std::string &reason) {
@@ -219,6 +229,7 @@ static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &
     res.set_content(bytes, "application/octet-stream");
   });
 
+  auto boards = std::make_shared<BCACHE>(kBoardLifeMillis, kBoardsKept);
   server.Get("/api/board", [=](const httplib::Request &req, httplib::Response &res) {
     int limit = kBoardMax;
     if (req.has_param("limit")) {
@@ -232,14 +243,25 @@ static void _BROUTESRoutes(BHTTPSERVER &server, BSTORE *store, const BSETTINGS &
       return _BROUTESRefuse(res, 400, "options is a list like lives=1,emax=130 of the game's options");
     std::string listing;
     if (!_BROUTESTable(req, &listing, &res)) return;
-    json rides = json::array();
-    for (const BSTORERIDE &ride : store->Board(options, listing, limit)) {
-      rides.push_back({{"rank", ride.rank}, {"name", ride.name}, {"score", ride.score},
-                       {"date", _BROUTESDate(ride.submitted)}, {"id", ride.id}});
-    }
-    json body = {{"options", options}, {"rides", rides}, {"table", listing}};
-    if (listing != "ranked" && listing != "unranked") body["table"] = "day", body["date"] = listing;
-    _BROUTESJson(res, 200, body);
+    // The count first: a ride listed while the answer is made makes it old.
+    const long long listings = store->Listings();
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch()).count();
+    const std::string key = options + "\n" + listing + "\n" + std::to_string(limit);
+    res.status = 200;
+    res.set_content(boards->Get(key, listings, now,
+                                [&] {
+                                  json rides = json::array();
+                                  for (const BSTORERIDE &ride : store->Board(options, listing, limit)) {
+                                    rides.push_back({{"rank", ride.rank}, {"name", ride.name}, {"score", ride.score},
+                                                     {"date", _BROUTESDate(ride.submitted)}, {"id", ride.id}});
+                                  }
+                                  json body = {{"options", options}, {"rides", rides}, {"table", listing}};
+                                  if (listing != "ranked" && listing != "unranked")
+                                    body["table"] = "day", body["date"] = listing;
+                                  return _BROUTESText(body);
+                                }),
+                    "application/json");
   });
 }
 

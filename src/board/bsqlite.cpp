@@ -217,8 +217,10 @@ class SqliteStore : public BSTORE {
     Statement finish(db_, BSQLText(BSQL_FINISH, kDialect));
     finish.Bind(1, std::string(verified ? "verified" : "rejected")).Bind(2, score).Bind(3, reason);
     finish.Bind(4, now).Bind(5, id).Step();
-    if (verified && sqlite3_changes(db_) == 1) Statement(db_, BSQLText(BSQL_COUNTED, kDialect)).Bind(1, id).Step();
+    const bool listed = verified && sqlite3_changes(db_) == 1;
+    if (listed) Statement(db_, BSQLText(BSQL_COUNTED, kDialect)).Bind(1, id).Step();
     transaction.Commit();
+    listings_ += listed;
   }
 
   void AddTicket(long long position, long long issued, const std::string &address, long long forgetBefore) override {

@@ -76,6 +76,9 @@ static bool _BVERIFYWriteFile(const std::string &path, const std::string &bytes)
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(126);
   setpgid(0, 0);
+  // Verifying is background work: requests come first. Nice 19 rather than
+  // SCHED_IDLE, which any other work on the machine would starve outright.
+  setpriority(PRIO_PROCESS, 0, 19);
   // The board blocks and ignores signals of its own; the replay starts clean.
   sigset_t none;
   sigemptyset(&none);
@@ -113,6 +116,17 @@ static std::string _BVERIFYReason(const std::string &err, const std::string &rid
     if (line.starts_with(prefix)) line.erase(0, prefix.size());
   }
   return line;
+}
+
+// Milliseconds a process has waited for a processor, from the scheduler's
+// own count; 0 where the kernel keeps none.
+static long long _BVERIFYWaited(pid_t pid) {
+  FILE *file = fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "re");
+  if (file == nullptr) return 0;
+  unsigned long long ran = 0, waited = 0;
+  const int read = fscanf(file, "%llu %llu", &ran, &waited);
+  fclose(file);
+  return read == 2 ? static_cast<long long>(waited / 1000000) : 0;
 }
 
 void BVERIFYSweep() {
@@ -172,7 +186,8 @@ int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSET
   // Read both streams until they close or the wall clock runs out; look at
   // the stop flag and beat the heart between reads.
   const auto now = [] { return std::chrono::steady_clock::now(); };
-  const auto deadline = now() + std::chrono::seconds(2 * cpuSeconds + 5);
+  const auto allowed = std::chrono::seconds(2 * cpuSeconds + settings.startSeconds);
+  const auto deadline = now() + allowed;
   auto beat = now() + std::chrono::milliseconds(heartbeatMillis);
   std::string streams[2];
   struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -204,11 +219,17 @@ int BVERIFYRide(const std::string &bytes, long long playMillis, const BVERIFYSET
   for (const struct pollfd &fd : fds) {
     if (fd.fd >= 0) close(fd.fd);
   }
+  // Out of time having spent half of it waiting for a processor (the board
+  // busy serving, the replay at its low priority): not the ride's fault.
+  const bool heldBack = timedOut && _BVERIFYWaited(child) * 2 >= std::chrono::milliseconds(allowed).count();
   if (timedOut || stopped) kill(-child, SIGKILL), kill(child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (stopped) return 0;
+  if (stopped || heldBack) {
+    result.heldBack = heldBack;
+    return 0;
+  }
 
   if (timedOut || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))) {
     result.reason = "the replay took longer than its limit of " + std::to_string(cpuSeconds) + " s";
@@ -267,6 +288,11 @@ void BVERIFYWork(BSTORE *store, const BVERIFYSETTINGS &settings, const std::atom
         };
         if (!BVERIFYRide(work.bytes, work.playMillis, settings, stop, settings.leaseMillis / 3, renew, &result)) {
           if (*stop) store->Release(work.id);
+          // Its lease brings it back, the attempt counted: a machine busy
+          // for good cannot keep a ride (or the queue's room) for ever.
+          if (result.heldBack)
+            fprintf(stderr, "thornwhirl-board: ride %lld: its replay was held back by a busy machine; tried again later\n",
+                    work.id);
           continue;
         }
       }

@@ -180,6 +180,7 @@ TEST_P(BoardService, ARideSentTwiceIsListedOnce) {
 TEST_P(BoardService, ThreeHundredSubmissionsFromTwentyClients) {
   // Queued only (no workers): the point is the store under a crowd.
   auto board = Start({{"THORNWHIRL_BOARD_WORKERS", "0"},
+                      {"THORNWHIRL_BOARD_PER_CLIENT", "64"},  // its 20 clients all come from 127.0.0.1
                       {"THORNWHIRL_BOARD_RATE", "0"},
                       {"THORNWHIRL_BOARD_QUEUE_ADDRESS", "0"},
                       {"THORNWHIRL_BOARD_QUEUE_TOTAL", "0"}});
@@ -474,6 +475,28 @@ TEST_P(BoardService, AFairRideSentAfterAFloodIsVerifiedWithinAMinute) {
   for (long long id = 1; id <= queued; id++)
     waiting += Get(*board, "/api/rides/" + std::to_string(id)).body.value("status", "") == "queued";
   EXPECT_GE(waiting, queued - 2);  // the fair ride went ahead of the flood
+}
+
+// GET /api/board answers from memory (bcache.h): a ride listed by the
+// board's own worker shows at once, one listed by another process on the
+// same database within the answer's second.
+TEST_P(BoardService, ARideShowsOnTheBoardOnceListedHereOrElsewhere) {
+  auto board = Start();
+  auto serving = Start({{"THORNWHIRL_BOARD_WORKERS", "0"}});  // another board on the database
+  const auto rides = [](const Board &on) { return Get(on, "/api/board?table=unranked").body["rides"].size(); };
+  EXPECT_EQ(rides(*board), 0u);
+  EXPECT_EQ(rides(*serving), 0u);
+  const Answer answer = Submit(*board, RecordedRide("", "quit-early"));  // version 2: no index of places to build
+  ASSERT_EQ(answer.status, 202);
+  EXPECT_EQ(Verdict(*board, answer.body["id"].get<long long>())["status"], "verified");
+  const auto verified = std::chrono::steady_clock::now();
+  EXPECT_EQ(rides(*board), 1u);
+  size_t shown = rides(*serving);
+  while (shown == 0 && std::chrono::steady_clock::now() - verified < std::chrono::seconds(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    shown = rides(*serving);
+  }
+  EXPECT_EQ(shown, 1u);
 }
 
 // The homes of the replays in a board's temporary folder.

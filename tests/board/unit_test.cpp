@@ -1,13 +1,20 @@
 // The board's rules as tables: names, option-set keys, the length of play,
-// the order of equal scores and the work queue's leases (on both databases).
+// the order of equal scores and the work queue's leases (on both databases),
+// the answers kept in memory, and the replay's priority and deadline.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
+#include <thread>
 #include <vector>
 
+#include "bcache.h"
 #include "bride.h"
 #include "bstore.h"
+#include "bverify.h"
 #include "fixture.h"
 #include "options.h"
 
@@ -296,6 +303,7 @@ TEST_P(BoardStore, EqualScoresRankTheEarlierSubmissionFirst) {
   std::vector<long long> listed;
   for (const BSTORERIDE &ride : board) listed.push_back(ride.id);
   EXPECT_EQ(listed, expected);
+  EXPECT_EQ(store_->Listings(), 6);  // the rejected one not
   EXPECT_EQ(store_->Board("", "unranked", 2).size(), 2u);
   ASSERT_EQ(store_->Board("lives=1", "unranked", 100).size(), 1u);
 }
@@ -380,6 +388,7 @@ TEST_P(BoardStore, AFinishedRideKeepsItsFirstVerdict) {
   const long long id = Add("x", "", 1);
   store_->Finish(id, false, 0, "differs", 2);
   store_->Finish(id, true, 50, "", 3);  // a second worker whose lease had run out
+  EXPECT_EQ(store_->Listings(), 0);  // nothing new to show
   BSTORERIDE found;
   ASSERT_EQ(store_->Find(id, &found), 1);
   EXPECT_EQ(found.status, "rejected");
@@ -522,3 +531,110 @@ TEST_P(BoardStore, RejectedRidesForgetTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Both, BoardStore, testing::Values(Database::kSqlite, Database::kPostgres),
                          [](const testing::TestParamInfo<Database> &info) { return DatabaseName(info.param); });
+
+// An answer is kept while what it shows is unchanged (the generation) and
+// for its life at most; keys apart; past the bound on entries all go.
+TEST(BoardCache, KeepsAnAnswerUntilItsTablesChangeOrItsLifeEnds) {
+  struct Step {
+    std::string key;
+    long long generation, now;
+    std::string answer;  // what Get gives: "made N" is the Nth call of make
+  };
+  const std::vector<Step> steps = {
+      {"a", 0, 0, "made 1"},     {"a", 0, 999, "made 1"},     // kept for its life
+      {"a", 1, 999, "made 2"},   {"a", 1, 1500, "made 2"},    // a ride listed: made again
+      {"a", 1, 1999, "made 3"},  {"b", 1, 1999, "made 4"},    // its life over; another key
+      {"a", 1, 2000, "made 3"},  {"c", 1, 2000, "made 5"},    // a third key drops all...
+      {"a", 1, 2001, "made 6"},  {"c", 1, 2001, "made 5"},    // ...and is kept itself
+  };
+  BCACHE cache(1000, 2);
+  int made = 0;
+  for (size_t i = 0; i < steps.size(); i++) {
+    const Step &step = steps[i];
+    EXPECT_EQ(cache.Get(step.key, step.generation, step.now, [&] { return "made " + std::to_string(++made); }),
+              step.answer)
+        << i;
+  }
+}
+
+// Fifty readers at once do not make fifty queries: while one makes a key's
+// answer again, the others get the one kept.
+TEST(BoardCache, OneCallerMakesAnAnswerWhileTheOthersGetTheOneKept) {
+  BCACHE cache(1000, 16);
+  EXPECT_EQ(cache.Get("a", 0, 0, [] { return std::string("old"); }), "old");
+  std::promise<void> started, finish;
+  std::thread maker([&] {
+    cache.Get("a", 1, 0, [&] {
+      started.set_value();
+      finish.get_future().wait();
+      return std::string("new");
+    });
+  });
+  started.get_future().wait();
+  int made = 0;
+  EXPECT_EQ(cache.Get("a", 1, 0, [&] { return ++made, std::string("again"); }), "old");
+  EXPECT_EQ(made, 0);
+  finish.set_value();
+  maker.join();
+  EXPECT_EQ(cache.Get("a", 1, 0, [&] { return ++made, std::string("again"); }), "new");
+  EXPECT_EQ(made, 0);
+  // A failure to make leaves the key to the next caller.
+  EXPECT_THROW(cache.Get("a", 2, 0, []() -> std::string { throw BSTOREError("down"); }), BSTOREError);
+  EXPECT_EQ(cache.Get("a", 2, 0, [] { return std::string("up"); }), "up");
+}
+
+// The replay is background work (nice 19). Out of wall-clock time having
+// waited for a processor most of it (here every processor kept busy by this
+// test past its 2 s), it gets no verdict, not a refusal: its ride is
+// queued again. A replay stuck on its own is refused. Stand-ins for the
+// replay print a score or stall.
+TEST(BoardVerify, TheReplayIsBackgroundWorkAndWaitingIsNotHeldAgainstIt) {
+  struct Case {
+    const char *what;
+    std::string script;
+    int busySeconds;  // every processor kept busy meanwhile by this test
+    int given;        // BVERIFYRide's: 1 with a verdict
+    bool verified, heldBack;
+    int score;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      // nice (field 19 of its stat) and scheduling policy (field 41: 0 is SCHED_OTHER)
+      {"its priority", "set -- $(cat /proc/$$/stat); shift 18; nice=$1; shift 22; echo \"score $((nice * 100 + $1))\"",
+       0, 1, true, false, 1900, ""},
+      {"held back", "i=0; while [ $i -lt 100000 ]; do i=$((i + 1)); done; echo 'score 7'", 3, 0, false, true, 0, ""},
+      {"stuck", "exec sleep 60", 0, 1, false, false, 0, "the replay took longer than its limit of 1 s"},
+  };
+  char folder[] = "/tmp/thornwhirl-verify-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  for (const Case &c : cases) {
+    BVERIFYSETTINGS settings;
+    settings.replay = std::string(folder) + "/replay";
+    std::filesystem::remove(settings.replay);
+    std::ofstream(settings.replay) << "#!/bin/sh\n" << c.script << "\n";
+    std::filesystem::permissions(settings.replay, std::filesystem::perms::owner_all);
+    settings.cpuBaseSeconds = settings.cpuMaxSeconds = 1;
+    settings.startSeconds = 0;  // a wall-clock deadline of 2 s
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> hogs;
+    for (unsigned i = 0; c.busySeconds && i < 2 * std::max(1u, std::thread::hardware_concurrency()); i++) {
+      hogs.emplace_back([&] {
+        while (busy) {
+        }
+      });
+    }
+    std::thread ending([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(c.busySeconds));
+      busy = false;
+    });
+    BVERIFYRESULT result;
+    EXPECT_EQ(BVERIFYRide("ride", 0, settings, nullptr, 1000, nullptr, &result), c.given) << c.what;
+    ending.join();
+    for (std::thread &hog : hogs) hog.join();
+    EXPECT_EQ(result.verified, c.verified) << c.what << ": " << result.reason;
+    EXPECT_EQ(result.heldBack, c.heldBack) << c.what;
+    EXPECT_EQ(result.score, c.score) << c.what;
+    EXPECT_EQ(result.reason, c.reason) << c.what;
+  }
+  std::filesystem::remove_all(folder);
+}

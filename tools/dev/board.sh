@@ -106,16 +106,18 @@ board_browser_test() {
 }
 
 # The figures in docs/performance.md: on SQLite with one worker, then on PostgreSQL
-# with one and with two; the HTTP figures beside slow clients in docs/board.md,
-# on each database as those runs left it.
+# with one and with two; the board under attack (slow clients, a flood of the
+# costliest rides, a fair ride after it) in docs/board.md, on a fresh database of each.
 board_bench() {
   board_build
+  board_costliest
   pg_start
   local sqlite
   sqlite=$(mktemp -d /tmp/thornwhirl-bench.XXXXXX)
   echo "== SQLite, 1 worker"
   build/board_load build/thornwhirl-board "$sqlite/board.sqlite" 1 tests/rides
-  build/board_http build/thornwhirl-board "$sqlite/board.sqlite"
+  echo "== SQLite, under attack"
+  build/board_http build/thornwhirl-board "$sqlite/attack.sqlite" build/costliest.twr tests/rides/quit-early.twr
   echo "== SQLite, storage"
   build/board_rank "$sqlite/rank.sqlite" tests/rides
   rm -rf "$sqlite"
@@ -125,10 +127,20 @@ board_bench() {
     psql_reset
     build/board_load build/thornwhirl-board "$pg_url" "$workers" tests/rides
   done
-  build/board_http build/thornwhirl-board "$pg_url"
+  echo "== PostgreSQL, under attack"
+  psql_reset
+  build/board_http build/thornwhirl-board "$pg_url" build/costliest.twr tests/rides/quit-early.twr
   echo "== PostgreSQL, storage"
   psql_reset
   build/board_rank "$pg_url" tests/rides
+}
+
+# The costliest ride the board takes (ride_record's "costliest": an hour at
+# its largest screen), for the flood: recorded once, in about half a minute,
+# and again only when ride_record has changed since.
+board_costliest() {
+  [ build/costliest.twr -nt build/ride_record ] && return 0
+  (cd build && ./ride_record . costliest >/dev/null)
 }
 
 # An empty database for the next run: the cluster's schema dropped.
