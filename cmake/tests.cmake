@@ -26,10 +26,23 @@ if(THORNWHIRL_TESTS)
   add_executable(thornwhirl_tests tests/main.cpp ${TEST_SOURCES})
   target_link_libraries(thornwhirl_tests PRIVATE thornwhirl_harness GTest::gtest GTest::gmock)
   add_dependencies(thornwhirl_tests thornwhirl_data)
-  gtest_discover_tests(thornwhirl_tests
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
-    DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING AND NOT THORNWHIRL_SANITIZE)
+    # Under an emulator each process costs most of a second to start, more
+    # than most tests take: the suite runs in GoogleTest's own shards, each
+    # one process, side by side. Not with the sanitizers: there a death
+    # test's child of a process that ran other tests fails AddressSanitizer's
+    # own checks under qemu, so each test has its process.
+    foreach(shard RANGE 0 7)
+      add_test(NAME Tests.${shard} COMMAND thornwhirl_tests WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(Tests.${shard} PROPERTIES TIMEOUT 1200 ENVIRONMENT
+        "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;GTEST_TOTAL_SHARDS=8;GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(thornwhirl_tests
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+      DISCOVERY_TIMEOUT 60)
+  endif()
   # Makes the regression rides (tests/rides/) from scripted buttons.
   add_executable(ride_record tests/ride_record.cpp)
   target_link_libraries(ride_record PRIVATE thornwhirl_harness)
@@ -111,5 +124,9 @@ if(THORNWHIRL_TESTS)
       set_tests_properties(Board.${name} PROPERTIES LABELS board TIMEOUT 600 ENVIRONMENT "${board_environment}")
     endforeach()
     set_tests_properties(Board.Unit Board.PostgreSQL PROPERTIES RESOURCE_LOCK board_postgresql)
+    # ctest starts the costliest first; a fresh build folder has no timings of
+    # its own yet, and the SQLite group (most of a minute) would start last.
+    set_tests_properties(Board.SQLite Board.PostgreSQL PROPERTIES COST 60)
+    set_tests_properties(Board.Hostile Board.Http PROPERTIES COST 10)
   endif()
 endif()

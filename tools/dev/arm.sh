@@ -70,8 +70,8 @@ arm_compare() {  # arm_compare <folder> <arch> <build folder>
   return $status
 }
 
-# Unpacked, the package is one folder holding the very program the tests ran
-# and the sounds it reads from data/ when started there.
+# Unpacked, the package is one folder holding the very program the rides
+# and the comparisons ran and the sounds it reads from data/ when started there.
 arm_check_package() {  # arm_check_package <tarball> <folder>
   local tarball=$1 dir=$2
   rm -rf "$dir"
@@ -101,14 +101,21 @@ arm_configure() {
 arm() {
   arm_configure
   cmake --build build -j "$(nproc)"
-  arm_pkg_config build-arm/sdl-dev cmake --build build-arm -j "$(nproc)"
+  # What the release build runs: the rides, the comparisons, the benchmark.
+  arm_pkg_config build-arm/sdl-dev cmake --build build-arm -j "$(nproc)" \
+    --target thornwhirl thornwhirl-replay sheetshot worldshot frame_bench
 
   trap binfmt_off EXIT
   binfmt_on arm || true
-  echo "arm: every test under qemu-arm"
-  ctest --test-dir build-arm --output-on-failure -j "$(nproc)"
+  # Every test runs once here, in the sanitizer build: the same sources,
+  # compiler, architecture and assertions as the release build, plus the
+  # sanitizers' checks. The optimiser's 32-bit ARM code is what ./dev armel's
+  # release suite proves; the release program itself plays the regression
+  # rides here and writes the compared bytes below.
+  echo "arm: the regression rides in the release build under qemu-arm"
+  ctest --test-dir build-arm --output-on-failure -j "$(nproc)" -R '^Ride\.'
 
-  echo "arm: the sanitizer build under qemu-arm"
+  echo "arm: every test in the sanitizer build under qemu-arm"
   # Only the cross sanitizer runtimes on the library path (test discovery
   # runs the tests too): the cross libc beside them would not match the
   # installed armhf loader.
@@ -139,7 +146,7 @@ arm() {
   local package=build-arm/package
   rm -rf "$package"
   mkdir -p "$package/stage/thornwhirl"
-  cp build-arm/thornwhirl "$package/stage/thornwhirl/"  # the very program the tests ran
+  cp build-arm/thornwhirl "$package/stage/thornwhirl/"  # the very program the rides ran
   cp -r data "$package/stage/thornwhirl/data"
   tar -C "$package/stage" --sort=name --owner=0 --group=0 --numeric-owner -cf - thornwhirl |
     gzip -n >"$package/thornwhirl-armhf.tar.gz"
