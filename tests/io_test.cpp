@@ -73,9 +73,65 @@ TEST_F(IOTest, DesktopKeysStandInForTheConsoleButtons) {
     IOInitialise();
     harness::Key(harness::Now(), c.key, true);
     EXPECT_EQ(IOController(), c.flags);
+    PLATSleep(1);
     harness::Key(harness::Now(), c.key, false);
     EXPECT_EQ(IOController(), 0);
   }
+}
+
+// A key or a pad stands in for a console button: its release waits until a
+// look at the controls has read the press and the game has slept since (a
+// port's pad mapper sends SELECT as a tap of a few milliseconds). Each case:
+// what happens before the looks, the flags of two looks, then of a look
+// after a sleep.
+TEST_F(IOTest, AStandInsTapIsHeldUntilReadAndSlept) {
+  const SDL_Event escapeDown = [] {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    return e;
+  }();
+  SDL_Event escapeUp = escapeDown;
+  escapeUp.type = SDL_KEYUP;
+  SDL_Event spaceDown = escapeDown, spaceUp = escapeUp;
+  spaceDown.key.keysym.sym = spaceUp.key.keysym.sym = SDLK_SPACE;
+  struct TapCase {
+    const char *name;
+    std::vector<SDL_Event> events;
+    int first, second, afterSleep;
+  };
+  const TapCase cases[] = {
+      {"Escape down and up in one go", {escapeDown, escapeUp}, IO_EXIT, IO_EXIT, 0},
+      {"two keys tapped", {escapeDown, spaceDown, spaceUp, escapeUp}, IO_EXIT | IO_FIRE, IO_EXIT | IO_FIRE, 0},
+      {"tapped twice", {spaceDown, spaceUp, spaceDown, spaceUp}, IO_FIRE, IO_FIRE, 0},
+      {"tapped, then held", {spaceDown, spaceUp, spaceDown}, IO_FIRE, IO_FIRE, IO_FIRE},
+      {"the console's own button tapped", {harness::ButtonEvent(PLAT_BUTTON_SELECT, true),
+                                            harness::ButtonEvent(PLAT_BUTTON_SELECT, false)}, 0, 0, 0},
+  };
+  for (const TapCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SDL_Event &event : c.events) harness::Event(harness::Now(), event);
+    EXPECT_EQ(IOController(), c.first);
+    EXPECT_EQ(IOController(), c.second);
+    PLATSleep(1);
+    EXPECT_EQ(IOController(), c.afterSleep);
+    // Let go and rest, for the next case.
+    harness::Event(harness::Now(), spaceUp);
+    PLATSleep(1);
+    IOController();
+    PLATSleep(1);
+    EXPECT_EQ(IOController(), 0);
+  }
+}
+
+// A press read before the sleep is let go at the next look after its release.
+TEST_F(IOTest, AStandInHeldAcrossASleepIsLetGoAtOnce) {
+  harness::Key(harness::Now(), SDLK_LEFT, true);
+  EXPECT_EQ(IOController(), IO_LEFT);
+  PLATSleep(1);
+  EXPECT_EQ(IOController(), IO_LEFT);
+  harness::Key(harness::Now(), SDLK_LEFT, false);
+  EXPECT_EQ(IOController(), 0);
 }
 
 TEST_F(IOTest, KeysAndButtonsShareTheButtonState) {
