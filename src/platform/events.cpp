@@ -97,6 +97,7 @@ enum { PLAT_TAP_IDLE, PLAT_TAP_UNREAD, PLAT_TAP_READ };
 static int _PLATTap[PLAT_BUTTONS];
 static bool _PLATLetGo[PLAT_BUTTONS];  // let go while held
 static Uint32 _PLATTapsDue = 0;        // held releases handed out at the next look
+static_assert(PLAT_BUTTONS <= 32, "a bit of _PLATTapsDue for each button");
 
 bool _PLATTapPasses(const SDL_Event *event) {
   int pressed = 0;
