@@ -85,16 +85,8 @@ TEST_F(IOTest, DesktopKeysStandInForTheConsoleButtons) {
 // what happens before the looks, the flags of two looks, then of a look
 // after a sleep.
 TEST_F(IOTest, AStandInsTapIsHeldUntilReadAndSlept) {
-  const SDL_Event escapeDown = [] {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    return e;
-  }();
-  SDL_Event escapeUp = escapeDown;
-  escapeUp.type = SDL_KEYUP;
-  SDL_Event spaceDown = escapeDown, spaceUp = escapeUp;
-  spaceDown.key.keysym.sym = spaceUp.key.keysym.sym = SDLK_SPACE;
+  const SDL_Event escapeDown = harness::KeyEvent(SDLK_ESCAPE, true), escapeUp = harness::KeyEvent(SDLK_ESCAPE, false);
+  const SDL_Event spaceDown = harness::KeyEvent(SDLK_SPACE, true), spaceUp = harness::KeyEvent(SDLK_SPACE, false);
   struct TapCase {
     const char *name;
     std::vector<SDL_Event> events;

@@ -86,12 +86,7 @@ TEST_F(RideTest, TheWindowAwayIsNotInTheRide) {
 // millisecond): the game leaves at the tap, and the ride holds the press and
 // its held-back release in the looks that read them, so it plays back alike.
 TEST_F(RideTest, ATappedSelectLeavesAndPlaysBackAlike) {
-  SDL_Event down{};
-  down.type = SDL_KEYDOWN;
-  down.key.keysym.sym = SDLK_ESCAPE;
-  SDL_Event up = down;
-  up.type = SDL_KEYUP;
-  extra_ = {{3000, down}, {3000, up}};
+  extra_ = {{3000, harness::KeyEvent(SDLK_ESCAPE, true)}, {3000, harness::KeyEvent(SDLK_ESCAPE, false)}};
   Bytes ride = Record();
   extra_.clear();
   RIDEINFO info;
