@@ -73,24 +73,23 @@ TEST_F(IOTest, DesktopKeysStandInForTheConsoleButtons) {
     IOInitialise();
     harness::Key(harness::Now(), c.key, true);
     EXPECT_EQ(IOController(), c.flags);
-    PLATSleep(1);
+    EXPECT_EQ(IOController(), c.flags);
     harness::Key(harness::Now(), c.key, false);
     EXPECT_EQ(IOController(), 0);
   }
 }
 
-// A key or a pad stands in for a console button: its release waits until a
-// look at the controls has read the press and the game has slept since (a
-// port's pad mapper sends SELECT as a tap of a few milliseconds). Each case:
-// what happens before the looks, the flags of two looks, then of a look
-// after a sleep.
-TEST_F(IOTest, AStandInsTapIsHeldUntilReadAndSlept) {
+// A key or a pad stands in for a console button: its release waits until two
+// looks at the controls have read the press (a port's pad mapper sends SELECT
+// as a tap of a few milliseconds). Each case: what happens before the looks,
+// then the flags of three looks.
+TEST_F(IOTest, AStandInsTapIsSeenByTwoLooks) {
   const SDL_Event escapeDown = harness::KeyEvent(SDLK_ESCAPE, true), escapeUp = harness::KeyEvent(SDLK_ESCAPE, false);
   const SDL_Event spaceDown = harness::KeyEvent(SDLK_SPACE, true), spaceUp = harness::KeyEvent(SDLK_SPACE, false);
   struct TapCase {
     const char *name;
     std::vector<SDL_Event> events;
-    int first, second, afterSleep;
+    int first, second, third;
   };
   const TapCase cases[] = {
       {"Escape down and up in one go", {escapeDown, escapeUp}, IO_EXIT, IO_EXIT, 0},
@@ -105,22 +104,17 @@ TEST_F(IOTest, AStandInsTapIsHeldUntilReadAndSlept) {
     for (const SDL_Event &event : c.events) harness::Event(harness::Now(), event);
     EXPECT_EQ(IOController(), c.first);
     EXPECT_EQ(IOController(), c.second);
-    PLATSleep(1);
-    EXPECT_EQ(IOController(), c.afterSleep);
-    // Let go and rest, for the next case.
+    EXPECT_EQ(IOController(), c.third);
+    // Let go, for the next case.
     harness::Event(harness::Now(), spaceUp);
-    PLATSleep(1);
-    IOController();
-    PLATSleep(1);
     EXPECT_EQ(IOController(), 0);
   }
 }
 
-// A press read before the sleep is let go at the next look after its release.
-TEST_F(IOTest, AStandInHeldAcrossASleepIsLetGoAtOnce) {
+// Held for two looks or more, a press is let go at the look after its release.
+TEST_F(IOTest, AStandInHeldForTwoLooksIsLetGoAtOnce) {
   harness::Key(harness::Now(), SDLK_LEFT, true);
   EXPECT_EQ(IOController(), IO_LEFT);
-  PLATSleep(1);
   EXPECT_EQ(IOController(), IO_LEFT);
   harness::Key(harness::Now(), SDLK_LEFT, false);
   EXPECT_EQ(IOController(), 0);

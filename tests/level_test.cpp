@@ -317,6 +317,25 @@ TEST_P(LevelTapTest, AnEscapeTapLeavesTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMomentOfAFrame, LevelTapTest, testing::Range(0, 13));
 
+// A machine too slow to sleep in play: each frame's readings alone outlast
+// its 10 ms wait. A tap of Space fires one missile, and FIRE is let go.
+TEST_F(LevelTest, ATapFiresOnceWhereFramesNeverSleep) {
+  Glo.precision = 0;         // the missile strikes nothing and flies its whole way
+  harness::SetTickStep(12);
+  onShow = [](int updates) {
+    if (updates == 3) {
+      harness::Key(harness::Now(), SDLK_SPACE, true);
+      harness::Key(harness::Now(), SDLK_SPACE, false);
+    }
+    if (updates == 150) harness::Press(PLAT_BUTTON_SELECT);
+  };
+  LEVELINFO level{0, 1, 3};
+  EXPECT_EQ(LEVELRun(&level), 1);
+  EXPECT_EQ(harness::Sleeps().size(), 0u);
+  ASSERT_EQ(Played().size(), 1u);
+  EXPECT_EQ(Played()[0].second, &laserChunk);
+}
+
 // --- The missile --------------------------------------------------------------
 
 // Standing still with fire held and a hit window of 0: the missile flies

@@ -45,13 +45,13 @@ class PadTest : public testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  // The controls once the pad, fresh, has sent the events; the game then
-  // sleeps, which lets go of a tap held for it.
+  // The controls once the pad, fresh, has sent the events; a second look
+  // then lets go of a tap held for it.
   int FlagsAfter(const std::vector<SDL_Event> &events) {
     IOInitialise();
     for (const SDL_Event &event : events) harness::Event(harness::Now(), event);
     const int flags = IOController();
-    PLATSleep(1);
+    IOController();
     return flags;
   }
 

@@ -49,7 +49,6 @@ void _PLATNap(Uint32 ms) {
     shown = true;
     EM_ASM({ if (Module.onGameShown) Module.onGameShown(); });
   }
-  _PLATTapsSleep();
   emscripten_sleep(ms);
 }
 

@@ -14,10 +14,7 @@
 // The game's clock leaves out the time the window was away during games.
 Uint32 _PLATClock(void) { return SDL_GetTicks() - _PLATAwayFor; }
 
-void _PLATNap(Uint32 ms) {
-  _PLATTapsSleep();
-  SDL_Delay(ms);
-}
+void _PLATNap(Uint32 ms) { SDL_Delay(ms); }
 
 Uint32 PLATKeyColour(SDL_Surface *sheet) { return SDL_MapRGB(sheet->format, 32, 64, 192); }
 

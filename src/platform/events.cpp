@@ -87,12 +87,12 @@ void _PLATButtonEvent(SDL_Event *event, int button, bool pressed) {
 
 // --- Taps ---
 //
-// A stand-in button let go soon after it was pressed is held until the game
-// has read it pressed and gone back to sleep: every look at the controls
-// between two sleeps then sees it (play looks twice a frame, and only one of
-// those looks for EXIT), so a tap of any length counts. A port's pad mapper
-// sends some buttons as taps of a few milliseconds. The console's own buttons
-// arrive as they are.
+// A stand-in button let go soon after it was pressed is held until two looks
+// at the controls have read it pressed: play looks twice a frame, and only
+// the first looks for EXIT, only the second for FIRE, so a tap of any length
+// counts wherever it falls. A port's pad mapper sends some buttons as taps of
+// a few milliseconds. Looks, not sleeps: a slow machine's frames never sleep.
+// The console's own buttons arrive as they are.
 enum { PLAT_TAP_IDLE, PLAT_TAP_UNREAD, PLAT_TAP_READ };
 static int _PLATTap[PLAT_BUTTONS];
 static bool _PLATLetGo[PLAT_BUTTONS];  // let go while held
@@ -114,16 +114,14 @@ bool _PLATTapPasses(const SDL_Event *event) {
 }
 
 void _PLATTapsRead(void) {
-  for (int &tap : _PLATTap)
-    if (tap == PLAT_TAP_UNREAD) tap = PLAT_TAP_READ;
-}
-
-void _PLATTapsSleep(void) {
   for (int button = 0; button < PLAT_BUTTONS; button++) {
-    if (_PLATTap[button] != PLAT_TAP_READ) continue;
-    if (_PLATLetGo[button]) _PLATTapsDue |= 1u << button;
-    _PLATTap[button] = PLAT_TAP_IDLE;
-    _PLATLetGo[button] = false;
+    if (_PLATTap[button] == PLAT_TAP_UNREAD) {
+      _PLATTap[button] = PLAT_TAP_READ;
+    } else if (_PLATTap[button] == PLAT_TAP_READ) {
+      if (_PLATLetGo[button]) _PLATTapsDue |= 1u << button;
+      _PLATTap[button] = PLAT_TAP_IDLE;
+      _PLATLetGo[button] = false;
+    }
   }
 }
 

@@ -86,16 +86,14 @@ int _PLATEventButton(const SDL_Event *event, int *pressed);
 // A console button's joystick event, as SDL would give it.
 void _PLATButtonEvent(SDL_Event *event, int button, bool pressed);
 
-// Taps of stand-in buttons, held until a look at the controls has read them
-// and the game has slept since. Each target's _PLATMachineEvent hands out the
-// releases due (_PLATTapDue) before anything new, passes each stand-in's
-// event through _PLATTapPasses (false: a release held back, not handed on),
-// and calls _PLATTapsRead when a look finds nothing left; its _PLATNap calls
-// _PLATTapsSleep.
+// Taps of stand-in buttons, held until two looks at the controls have read
+// them. Each target's _PLATMachineEvent hands out the releases due
+// (_PLATTapDue) before anything new, passes each stand-in's event through
+// _PLATTapPasses (false: a release held back, not handed on), and calls
+// _PLATTapsRead when a look finds nothing left.
 bool _PLATTapDue(SDL_Event *event);
 bool _PLATTapPasses(const SDL_Event *event);
 void _PLATTapsRead(void);
-void _PLATTapsSleep(void);
 
 // --- The desktop's gamepad (pad.cpp) ---
 
