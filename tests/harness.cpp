@@ -219,14 +219,16 @@ SDL_Event AxisEvent(int axis, int value) {
 
 void Button(Uint32 atMs, int button, bool down) { Event(atMs, ButtonEvent(button, down)); }
 
-void Key(Uint32 atMs, SDLKey key, bool down) {
+SDL_Event KeyEvent(SDLKey key, bool down) {
   SDL_Event event{};
   event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   event.key.type = event.type;
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.keysym.sym = key;
-  Event(atMs, event);
+  return event;
 }
+
+void Key(Uint32 atMs, SDLKey key, bool down) { Event(atMs, KeyEvent(key, down)); }
 
 void Press(int button) { Button(clockMs, button, true); }
 void Release(int button) { Button(clockMs, button, false); }

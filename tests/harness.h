@@ -40,6 +40,8 @@ SDL_Event ButtonEvent(int button, bool down);
 // A pad's hat or stick axis moved to value.
 SDL_Event HatEvent(int hat, int value);
 SDL_Event AxisEvent(int axis, int value);
+// A desktop key pressed or let go, and that event scripted.
+SDL_Event KeyEvent(SDLKey key, bool down);
 void Key(Uint32 atMs, SDLKey key, bool down);
 // Press and release at the clock's current time (the next poll sees them).
 void Press(int button);

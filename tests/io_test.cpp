@@ -73,9 +73,51 @@ TEST_F(IOTest, DesktopKeysStandInForTheConsoleButtons) {
     IOInitialise();
     harness::Key(harness::Now(), c.key, true);
     EXPECT_EQ(IOController(), c.flags);
+    EXPECT_EQ(IOController(), c.flags);
     harness::Key(harness::Now(), c.key, false);
     EXPECT_EQ(IOController(), 0);
   }
+}
+
+// A key or a pad stands in for a console button: its release waits until two
+// looks at the controls have read the press (a port's pad mapper sends SELECT
+// as a tap of a few milliseconds). Each case: what happens before the looks,
+// then the flags of three looks.
+TEST_F(IOTest, AStandInsTapIsSeenByTwoLooks) {
+  const SDL_Event escapeDown = harness::KeyEvent(SDLK_ESCAPE, true), escapeUp = harness::KeyEvent(SDLK_ESCAPE, false);
+  const SDL_Event spaceDown = harness::KeyEvent(SDLK_SPACE, true), spaceUp = harness::KeyEvent(SDLK_SPACE, false);
+  struct TapCase {
+    const char *name;
+    std::vector<SDL_Event> events;
+    int first, second, third;
+  };
+  const TapCase cases[] = {
+      {"Escape down and up in one go", {escapeDown, escapeUp}, IO_EXIT, IO_EXIT, 0},
+      {"two keys tapped", {escapeDown, spaceDown, spaceUp, escapeUp}, IO_EXIT | IO_FIRE, IO_EXIT | IO_FIRE, 0},
+      {"tapped twice", {spaceDown, spaceUp, spaceDown, spaceUp}, IO_FIRE, IO_FIRE, 0},
+      {"tapped, then held", {spaceDown, spaceUp, spaceDown}, IO_FIRE, IO_FIRE, IO_FIRE},
+      {"the console's own button tapped", {harness::ButtonEvent(PLAT_BUTTON_SELECT, true),
+                                            harness::ButtonEvent(PLAT_BUTTON_SELECT, false)}, 0, 0, 0},
+  };
+  for (const TapCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SDL_Event &event : c.events) harness::Event(harness::Now(), event);
+    EXPECT_EQ(IOController(), c.first);
+    EXPECT_EQ(IOController(), c.second);
+    EXPECT_EQ(IOController(), c.third);
+    // Let go, for the next case.
+    harness::Event(harness::Now(), spaceUp);
+    EXPECT_EQ(IOController(), 0);
+  }
+}
+
+// Held for two looks or more, a press is let go at the look after its release.
+TEST_F(IOTest, AStandInHeldForTwoLooksIsLetGoAtOnce) {
+  harness::Key(harness::Now(), SDLK_LEFT, true);
+  EXPECT_EQ(IOController(), IO_LEFT);
+  EXPECT_EQ(IOController(), IO_LEFT);
+  harness::Key(harness::Now(), SDLK_LEFT, false);
+  EXPECT_EQ(IOController(), 0);
 }
 
 TEST_F(IOTest, KeysAndButtonsShareTheButtonState) {

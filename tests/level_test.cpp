@@ -294,6 +294,48 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutSelect, LevelCrashTest, testing::Bool(),
                            return std::string(info.param ? "select_held" : "no_select");
                          });
 
+// --- SELECT as a pad mapper sends it ----------------------------------------
+
+// Escape pressed and let go in the same millisecond, at every moment of a
+// frame: play looks at the controls twice a frame, only the first for EXIT,
+// and the tap must leave the game wherever it falls.
+class LevelTapTest : public LevelTest, public testing::WithParamInterface<int> {};
+
+TEST_P(LevelTapTest, AnEscapeTapLeavesTheGame) {
+  const int after = GetParam();  // milliseconds after the fifth picture
+  onShow = [after](int updates) {
+    if (updates == 5) {
+      harness::Key(harness::Now() + after, SDLK_ESCAPE, true);
+      harness::Key(harness::Now() + after, SDLK_ESCAPE, false);
+    }
+    if (updates == 60) harness::Press(PLAT_BUTTON_SELECT);  // the tap was lost
+  };
+  LEVELINFO level{0, 1, 3};
+  EXPECT_EQ(LEVELRun(&level), 1);
+  EXPECT_LE(pictures.size(), 8u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMomentOfAFrame, LevelTapTest, testing::Range(0, 13));
+
+// A machine too slow to sleep in play: each frame's readings alone outlast
+// its 10 ms wait. A tap of Space fires one missile, and FIRE is let go.
+TEST_F(LevelTest, ATapFiresOnceWhereFramesNeverSleep) {
+  Glo.precision = 0;         // the missile strikes nothing and flies its whole way
+  harness::SetTickStep(12);
+  onShow = [](int updates) {
+    if (updates == 3) {
+      harness::Key(harness::Now(), SDLK_SPACE, true);
+      harness::Key(harness::Now(), SDLK_SPACE, false);
+    }
+    if (updates == 150) harness::Press(PLAT_BUTTON_SELECT);
+  };
+  LEVELINFO level{0, 1, 3};
+  EXPECT_EQ(LEVELRun(&level), 1);
+  EXPECT_EQ(harness::Sleeps().size(), 0u);
+  ASSERT_EQ(Played().size(), 1u);
+  EXPECT_EQ(Played()[0].second, &laserChunk);
+}
+
 // --- The missile --------------------------------------------------------------
 
 // Standing still with fire held and a hit window of 0: the missile flies

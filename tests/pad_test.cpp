@@ -45,11 +45,14 @@ class PadTest : public testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  // The controls once the pad, fresh, has sent the events.
+  // The controls once the pad, fresh, has sent the events; a second look
+  // then lets go of a tap held for it.
   int FlagsAfter(const std::vector<SDL_Event> &events) {
     IOInitialise();
     for (const SDL_Event &event : events) harness::Event(harness::Now(), event);
-    return IOController();
+    const int flags = IOController();
+    IOController();
+    return flags;
   }
 
   void Check(const PadCase *cases, size_t count) {
@@ -80,13 +83,14 @@ TEST_F(PadTest, TheUsualLinuxLayout) {
       {"Start", {harness::ButtonEvent(7, true)}, IO_FIRE},
       {"Guide", {harness::ButtonEvent(8, true)}, 0},
       {"stick clicks", {harness::ButtonEvent(9, true), harness::ButtonEvent(10, true)}, 0},
-      {"A pressed and let go", {harness::ButtonEvent(0, true), harness::ButtonEvent(0, false)}, 0},
+      {"A tapped: held until read", {harness::ButtonEvent(0, true), harness::ButtonEvent(0, false)}, IO_FIRE},
       {"hat up", {HatEvent(0, SDL_HAT_UP)}, IO_UP},
       {"hat right", {HatEvent(0, SDL_HAT_RIGHT)}, IO_RIGHT},
       {"hat down", {HatEvent(0, SDL_HAT_DOWN)}, IO_DOWN},
       {"hat left", {HatEvent(0, SDL_HAT_LEFT)}, IO_LEFT},
       {"hat up-left", {HatEvent(0, SDL_HAT_LEFTUP)}, IO_UP | IO_LEFT},
-      {"hat down-right, then centred", {HatEvent(0, SDL_HAT_RIGHTDOWN), HatEvent(0, SDL_HAT_CENTERED)}, 0},
+      {"hat down-right, then centred: held until read", {HatEvent(0, SDL_HAT_RIGHTDOWN), HatEvent(0, SDL_HAT_CENTERED)},
+       IO_DOWN | IO_RIGHT},
       {"a second hat", {HatEvent(1, SDL_HAT_UP)}, 0},
       {"stick left", {AxisEvent(0, -20000)}, IO_LEFT},
       {"stick right", {AxisEvent(0, 32767)}, IO_RIGHT},
@@ -94,7 +98,7 @@ TEST_F(PadTest, TheUsualLinuxLayout) {
       {"stick down", {AxisEvent(1, 20000)}, IO_DOWN},
       {"stick inside the dead zone", {AxisEvent(0, -16384), AxisEvent(1, 16384)}, 0},
       {"stick just past it", {AxisEvent(0, -16385), AxisEvent(1, 16385)}, IO_LEFT | IO_DOWN},
-      {"stick back to the middle", {AxisEvent(0, -30000), AxisEvent(0, 100)}, 0},
+      {"stick left and back to the middle: held until read", {AxisEvent(0, -30000), AxisEvent(0, 100)}, IO_LEFT},
       {"left trigger past half", {AxisEvent(2, 1)}, IO_LEFT},
       {"right trigger pulled", {AxisEvent(5, 32767)}, IO_RIGHT},
       {"triggers at rest", {AxisEvent(2, -32768), AxisEvent(5, 0)}, 0},

@@ -82,6 +82,42 @@ TEST_F(RideTest, TheWindowAwayIsNotInTheRide) {
   EXPECT_EQ(played.hash, info.pictureHash);
 }
 
+// Escape tapped as a pad mapper sends SELECT (down and up in one
+// millisecond): the game leaves at the tap, and the ride holds the press and
+// its held-back release in the looks that read them, so it plays back alike.
+TEST_F(RideTest, ATappedSelectLeavesAndPlaysBackAlike) {
+  extra_ = {{3000, harness::KeyEvent(SDLK_ESCAPE, true)}, {3000, harness::KeyEvent(SDLK_ESCAPE, false)}};
+  Bytes ride = Record();
+  extra_.clear();
+  RIDEINFO info;
+  char error[256];
+  ASSERT_EQ(RIDECheck(ride.data(), ride.size(), &info, error, sizeof error), 1) << error;
+  // Where SELECT was pressed and let go, in looks and in the ride's time.
+  int looks = 0, pressedAt = -1, releasedAt = -1;
+  Uint32 time = 0, leftAt = 0;
+  for (size_t at = info.entries; at < ride.size();) {
+    const Uint8 tag = ride[at];
+    if (tag < RIDE_TICK_LONG) time += tag;
+    if (tag == RIDE_TICK_LONG) time += RIDEGet32(ride.data() + at + 1);
+    if (tag == RIDE_POLL_END) looks++;
+    if (tag == RIDE_PRESS && ride[at + 1] == PLAT_BUTTON_SELECT && pressedAt < 0) {
+      pressedAt = looks;
+      leftAt = time;
+    }
+    if (tag == RIDE_RELEASE && ride[at + 1] == PLAT_BUTTON_SELECT && releasedAt < 0) releasedAt = looks;
+    at += tag == RIDE_TICK_LONG || tag == RIDE_RANDOM ? 5 : tag == RIDE_PRESS || tag == RIDE_RELEASE ? 2 : 1;
+  }
+  EXPECT_GT(releasedAt, pressedAt);
+  EXPECT_GE(pressedAt, 0);
+  // The game left on the tap at 3000, not on SELECT's press at 3500.
+  EXPECT_GE(leftAt, 3000u);
+  EXPECT_LT(leftAt, 3500u);
+  Played played = Play(ride);
+  ASSERT_TRUE(played.finished);
+  EXPECT_EQ(played.score, info.score);
+  EXPECT_EQ(played.hash, info.pictureHash);
+}
+
 TEST_F(RideTest, TheHeaderKeepsTheOptionsAndTheRideBeginsWithTheStartingPress) {
   Bytes ride = Record({"--lives", "1", "--speed", "120", "--emax", "90"});
   RIDEINFO info;

@@ -43,15 +43,12 @@ Uint32 _PLATClock(void) { return static_cast<Uint32>(static_cast<Uint64>(_PLATPa
 // Nothing reaches the screen until the game first yields to the browser: that
 // is when the title (or, with a control held at start-up, the black screen
 // before it) first shows.
-static void _PLATReleaseRead(void);
-
 void _PLATNap(Uint32 ms) {
   static bool shown = false;
   if (!shown) {
     shown = true;
     EM_ASM({ if (Module.onGameShown) Module.onGameShown(); });
   }
-  _PLATReleaseRead();
   emscripten_sleep(ms);
 }
 
@@ -76,20 +73,6 @@ void PLATHandOver(void) {
 // and only one present at start-up; the page reads every pad itself.
 void PLATOpenJoystick(void) { SDL_JoystickEventState(SDL_IGNORE); }
 
-// A page button let go soon after it was pressed is held until the game has
-// read it pressed and gone back to sleep: every look at the controls between
-// two sleeps then sees it (play looks twice a frame, and only one of those
-// looks for EXIT), so a tap of any length counts.
-enum { PLAT_TAP_IDLE, PLAT_TAP_UNREAD, PLAT_TAP_READ };
-static int _PLATTap[PLAT_BUTTONS];
-static bool _PLATLetGo[PLAT_BUTTONS];  // let go while held
-
-static void _PLATPushButton(int button, bool pressed) {
-  SDL_Event event;
-  _PLATButtonEvent(&event, button, pressed);
-  SDL_PushEvent(&event);
-}
-
 // Draw number high * 2^32 + low of the game's stream: the page's tests hold
 // it to the desktop's.
 extern "C" EMSCRIPTEN_KEEPALIVE int PLATWebForestDraw(Uint32 low, Uint32 high) {
@@ -103,14 +86,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int PLATWebForestDraw(Uint32 low, Uint32 high) {
 // button, so the game reads it where it reads the keys.
 extern "C" EMSCRIPTEN_KEEPALIVE void PLATPageButton(int button, int pressed) {
   if (button < 0 || button >= PLAT_BUTTONS) return;  // nothing the page may send
-  if (pressed) {
-    _PLATTap[button] = PLAT_TAP_UNREAD;
-    _PLATLetGo[button] = false;
-  } else if (_PLATTap[button] != PLAT_TAP_IDLE) {
-    _PLATLetGo[button] = true;
-    return;
-  }
-  _PLATPushButton(button, pressed != 0);
+  SDL_Event event;
+  _PLATButtonEvent(&event, button, pressed != 0);
+  SDL_PushEvent(&event);
 }
 
 // Called by the page (web/page/scripts/board.js) while the title waits: the
@@ -122,23 +100,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int PLATWebForest(Uint32 high, Uint32 low) {
   return 1;
 }
 
-// The end of a look at the controls: every press pushed so far has been read.
+// Every button here stands in for the console's (the page's own, its keys,
+// its pads), so each tap is held until the game has read it (events.cpp).
 int _PLATMachineEvent(SDL_Event *event) {
-  if (SDL_PollEvent(event)) return 1;
-  for (int &tap : _PLATTap)
-    if (tap == PLAT_TAP_UNREAD) tap = PLAT_TAP_READ;
+  if (_PLATTapDue(event)) return 1;
+  while (SDL_PollEvent(event))
+    if (_PLATTapPasses(event)) return 1;
+  _PLATTapsRead();
   return 0;
-}
-
-// Going to sleep: the presses read since the last sleep have been seen by
-// every look, so the releases held back go into the queue.
-static void _PLATReleaseRead(void) {
-  for (int button = 0; button < PLAT_BUTTONS; button++) {
-    if (_PLATTap[button] != PLAT_TAP_READ) continue;
-    if (_PLATLetGo[button]) _PLATPushButton(button, false);
-    _PLATTap[button] = PLAT_TAP_IDLE;
-    _PLATLetGo[button] = false;
-  }
 }
 
 // The page's clock stands still while it is hidden (above).

@@ -32,16 +32,23 @@ static bool _PLATFocused = true;  // the window has the keyboard
 static bool _PLATShown = true;    // ... and is not iconified
 
 int _PLATMachineEvent(SDL_Event *event) {
+  if (_PLATTapDue(event)) return 1;
   for (;;) {
-    if (_PLATPadNext(event)) return 1;
+    if (_PLATPadNext(event)) {
+      if (_PLATTapPasses(event)) return 1;
+      continue;
+    }
     if (_PLATLaterCount > 0) {
       *event = _PLATLater[_PLATLaterFirst];
       _PLATLaterFirst = (_PLATLaterFirst + 1) % 64;
       _PLATLaterCount--;
     } else if (!SDL_PollEvent(event)) {
+      _PLATTapsRead();
       return 0;
     }
-    if (!_PLATPadTake(event)) return 1;
+    if (_PLATPadTake(event)) continue;
+    // The console's own buttons (joystick 0) as they are; keys stand in.
+    if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_JOYBUTTONUP || _PLATTapPasses(event)) return 1;
   }
 }
 

@@ -1,6 +1,7 @@
 // The desktop's keys and window events, which every target's SDL delivers:
 // the console button each key stands for, full screen, the window's factor
-// and size, the close button.
+// and size, the close button; and taps of the keys and pads standing in for
+// the console's buttons, held until the game has read them.
 #include <cstdlib>
 #include <cstring>
 
@@ -82,4 +83,53 @@ void _PLATButtonEvent(SDL_Event *event, int button, bool pressed) {
   event->jbutton.type = event->type;
   event->jbutton.button = static_cast<Uint8>(button);
   event->jbutton.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+}
+
+// --- Taps ---
+//
+// A stand-in button let go soon after it was pressed is held until two looks
+// at the controls have read it pressed: play looks twice a frame, and only
+// the first looks for EXIT, only the second for FIRE, so a tap of any length
+// counts wherever it falls. A port's pad mapper sends some buttons as taps of
+// a few milliseconds. Looks, not sleeps: a slow machine's frames never sleep.
+// The console's own buttons arrive as they are.
+enum { PLAT_TAP_IDLE, PLAT_TAP_UNREAD, PLAT_TAP_READ };
+static int _PLATTap[PLAT_BUTTONS];
+static bool _PLATLetGo[PLAT_BUTTONS];  // let go while held
+static Uint32 _PLATTapsDue = 0;        // held releases handed out at the next look
+static_assert(PLAT_BUTTONS <= 32, "a bit of _PLATTapsDue for each button");
+
+bool _PLATTapPasses(const SDL_Event *event) {
+  int pressed = 0;
+  const int button = _PLATEventButton(event, &pressed);
+  if (button < 0 || button >= PLAT_BUTTONS) return true;
+  if (pressed) {
+    _PLATTap[button] = PLAT_TAP_UNREAD;
+    _PLATLetGo[button] = false;
+    return true;
+  }
+  if (_PLATTap[button] == PLAT_TAP_IDLE) return true;
+  _PLATLetGo[button] = true;
+  return false;
+}
+
+void _PLATTapsRead(void) {
+  for (int button = 0; button < PLAT_BUTTONS; button++) {
+    if (_PLATTap[button] == PLAT_TAP_UNREAD) {
+      _PLATTap[button] = PLAT_TAP_READ;
+    } else if (_PLATTap[button] == PLAT_TAP_READ) {
+      if (_PLATLetGo[button]) _PLATTapsDue |= 1u << button;
+      _PLATTap[button] = PLAT_TAP_IDLE;
+      _PLATLetGo[button] = false;
+    }
+  }
+}
+
+bool _PLATTapDue(SDL_Event *event) {
+  if (_PLATTapsDue == 0) return false;
+  int button = 0;
+  while (!(_PLATTapsDue & 1u << button)) button++;
+  _PLATTapsDue &= ~(1u << button);
+  _PLATButtonEvent(event, button, false);
+  return true;
 }

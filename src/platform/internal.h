@@ -16,8 +16,8 @@ Uint32 _PLATClock(void);
 void _PLATNap(Uint32 ms);
 
 // SDL_PollEvent as the target sees it: the desktop hands on its pad's
-// controls as console buttons; the page holds a short press until a look at
-// the controls has seen it.
+// controls as console buttons; both hold the taps of the keys and pads that
+// stand in for the console's buttons (the taps, below).
 int _PLATMachineEvent(SDL_Event *event);
 // A window event (SDL_ACTIVEEVENT): the desktop stands still while away
 // during a game.
@@ -85,6 +85,15 @@ void _PLATResized(int w, int h);
 int _PLATEventButton(const SDL_Event *event, int *pressed);
 // A console button's joystick event, as SDL would give it.
 void _PLATButtonEvent(SDL_Event *event, int button, bool pressed);
+
+// Taps of stand-in buttons, held until two looks at the controls have read
+// them. Each target's _PLATMachineEvent hands out the releases due
+// (_PLATTapDue) before anything new, passes each stand-in's event through
+// _PLATTapPasses (false: a release held back, not handed on), and calls
+// _PLATTapsRead when a look finds nothing left.
+bool _PLATTapDue(SDL_Event *event);
+bool _PLATTapPasses(const SDL_Event *event);
+void _PLATTapsRead(void);
 
 // --- The desktop's gamepad (pad.cpp) ---
 

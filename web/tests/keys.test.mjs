@@ -73,6 +73,15 @@ test('firing plays the laser sound through the page audio context', async () => 
   assert.equal(sound.state, 'running', 'the first key press let the page play sound');
 });
 
+// Down and up in one go, as a pad mapper sends a key: held until read.
+test('a key let go at once still counts: Escape leaves the level, Space starts the next', async () => {
+  await page.keyboard.press('Escape');
+  await waitForTitle();
+  await page.keyboard.press('Space');
+  await sleep(300);
+  assertDayLevel(await screen());
+});
+
 test('Escape leaves the level, Escape again ends with the page saying so', async () => {
   await tap('Escape');
   await waitForTitle();

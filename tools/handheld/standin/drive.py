@@ -292,6 +292,14 @@ if check(shot is not None, f'the title on the screen ({time.time() - started:.0f
                   f'FIRE sounds the laser (press {press + 1}): loud {heard[0]:.2f} s at {heard[1]:.0f} Hz '
                   f'(laser.wav {wanted[0]:.2f} s at {wanted[1]:.0f} Hz, the others at '
                   f'{" and ".join(f"{o[1]:.0f}" for o in others)} Hz; the second before silent: {quiet[0] == 0})')
+            # gptokeyb sends SELECT as a tap once it is let go (it may be
+            # half of SELECT + START): the game holds a tap until read.
+            monitor.keys('e', hold=300)
+            shot = wait_for(monitor, lambda p: same(sample(p), title) > 0.97, 60)
+            if check(shot is not None, 'SELECT in play leaves the game: the title again'):
+                monitor.keys('a', hold=1500)
+                check(wait_for(monitor, lambda p: same(sample(p), day) > 0.6, 60) is not None,
+                      'pad A starts the next game')
         monitor.keys('e', 's', hold=800)
         check(returned(60),
               'SELECT + START in play ends the port and the launcher returns')
