@@ -97,14 +97,15 @@ if(THORNWHIRL_TESTS)
       tests/board/ticket_test.cpp)
     target_include_directories(thornwhirl_board_tests PRIVATE tests/board)
     target_link_libraries(thornwhirl_board_tests PRIVATE thornwhirl_board GTest::gtest)
-    target_compile_definitions(thornwhirl_board_tests PRIVATE
-      THORNWHIRL_BOARD_PROGRAM="$<TARGET_FILE:thornwhirl-board>"
-      THORNWHIRL_REPLAY_PROGRAM="$<TARGET_FILE:thornwhirl-replay>"
-      THORNWHIRL_RIDE_RECORD="$<TARGET_FILE:ride_record>"
-      THORNWHIRL_RIDES="${CMAKE_SOURCE_DIR}/tests/rides"
-      THORNWHIRL_STALLED_REPLAY="${CMAKE_SOURCE_DIR}/tests/board/stalled-replay.sh")
     add_dependencies(thornwhirl_board_tests thornwhirl-board thornwhirl-replay ride_record)
-    set(board_environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    # The programs and the source tree's files reach the tests from ctest, not
+    # compiled in: a fresh clone elsewhere then finds every object in ccache.
+    set(board_environment "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
+      "THORNWHIRL_TEST_BOARD_PROGRAM=$<TARGET_FILE:thornwhirl-board>"
+      "THORNWHIRL_TEST_REPLAY_PROGRAM=$<TARGET_FILE:thornwhirl-replay>"
+      "THORNWHIRL_TEST_RIDE_RECORD=$<TARGET_FILE:ride_record>"
+      "THORNWHIRL_TEST_RIDES=${CMAKE_SOURCE_DIR}/tests/rides"
+      "THORNWHIRL_TEST_STALLED_REPLAY=${CMAKE_SOURCE_DIR}/tests/board/stalled-replay.sh")
     if(THORNWHIRL_SANITIZE)
       # AddressSanitizer reserves terabytes of address space: a sanitized
       # replay cannot run under the board's address-space limit.

@@ -31,11 +31,20 @@ std::string PostgresUrl() {
   return url ? url : "";
 }
 
-std::string BoardProgram() { return THORNWHIRL_BOARD_PROGRAM; }
+std::string TestPath(const char *name) {
+  const char *path = getenv(name);
+  if (path == nullptr || path[0] == '\0') {
+    fprintf(stderr, "%s is not set: run the board's tests through ctest\n", name);
+    abort();
+  }
+  return path;
+}
+
+std::string BoardProgram() { return TestPath("THORNWHIRL_TEST_BOARD_PROGRAM"); }
 
 std::string ReplayProgram() {
   const char *replay = getenv("THORNWHIRL_BOARD_REPLAY");
-  return replay && replay[0] ? replay : THORNWHIRL_REPLAY_PROGRAM;
+  return replay && replay[0] ? replay : TestPath("THORNWHIRL_TEST_REPLAY_PROGRAM");
 }
 
 std::vector<std::string> DatabaseSql(Database database, const std::string &url, const std::string &sql) {
@@ -168,7 +177,7 @@ httplib::Client Board::Client() const {
 }
 
 std::string RideBytes(const std::string &name) {
-  std::ifstream file(std::string(THORNWHIRL_RIDES) + "/" + name + ".twr", std::ios::binary);
+  std::ifstream file(TestPath("THORNWHIRL_TEST_RIDES") + "/" + name + ".twr", std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
   if (bytes.str().empty()) throw std::runtime_error("no ride " + name);
@@ -177,7 +186,7 @@ std::string RideBytes(const std::string &name) {
 
 std::vector<std::string> RideNames() {
   std::vector<std::string> names;
-  for (const auto &entry : std::filesystem::directory_iterator(THORNWHIRL_RIDES))
+  for (const auto &entry : std::filesystem::directory_iterator(TestPath("THORNWHIRL_TEST_RIDES")))
     names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -286,7 +295,7 @@ nlohmann::json Verdict(const Board &board, long long id, int seconds) {
 std::string RecordedRide(const std::string &how, const std::string &name, const std::string &forest) {
   char folder[] = "/tmp/thornwhirl-record-test-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("no temporary folder");
-  const std::string program = THORNWHIRL_RIDE_RECORD;
+  const std::string program = TestPath("THORNWHIRL_TEST_RIDE_RECORD");
   const pid_t child = fork();
   if (child == 0) {
     const int devnull = open("/dev/null", O_WRONLY);

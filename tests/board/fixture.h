@@ -109,5 +109,8 @@ nlohmann::json Verdict(const Board &board, long long id, int seconds = 60);
 std::pair<int, std::string> ReplayDirectly(const std::string &ride);
 
 // The programs, as built.
+// A path ctest gives the tests (cmake/tests.cmake): a program of the build,
+// a file of the source tree. Unset, the tests stop saying so.
+std::string TestPath(const char *name);
 std::string BoardProgram();
 std::string ReplayProgram();

@@ -240,7 +240,7 @@ TEST_P(BoardService, AWorkerKilledMidReplayLeavesItsRideToAnother) {
   const long long id = answer.body["id"].get<long long>();
 
   // The first worker's replay never ends; it is killed while it runs.
-  auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", THORNWHIRL_STALLED_REPLAY}, {"THORNWHIRL_BOARD_LEASE", "2"}}, true);
+  auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", TestPath("THORNWHIRL_TEST_STALLED_REPLAY")}, {"THORNWHIRL_BOARD_LEASE", "2"}}, true);
   std::vector<pid_t> replays;
   for (int i = 0; i < 200 && replays.empty(); i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -515,7 +515,7 @@ TEST_P(BoardService, NothingIsLostWhenTheBoardIsStoppedMidReplay) {
   const Folder folder("/tmp/thornwhirl-life-XXXXXX");
   const std::string temporary = folder.path;
   for (const auto &[signal, ride] : {std::pair{SIGTERM, "day-to-night"}, std::pair{SIGKILL, "night-crashes"}}) {
-    auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", THORNWHIRL_STALLED_REPLAY}, {"TMPDIR", temporary}});
+    auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", TestPath("THORNWHIRL_TEST_STALLED_REPLAY")}, {"TMPDIR", temporary}});
     const Answer answer = Submit(*stalled, RideBytes(ride));
     ASSERT_EQ(answer.status, 202);
     const long long id = answer.body["id"].get<long long>();
