@@ -74,6 +74,7 @@ TEST_F(IOTest, DesktopKeysStandInForTheConsoleButtons) {
     harness::Key(harness::Now(), c.key, true);
     EXPECT_EQ(IOController(), c.flags);
     EXPECT_EQ(IOController(), c.flags);
+    // Read by two looks, the key is let go at the look after its release.
     harness::Key(harness::Now(), c.key, false);
     EXPECT_EQ(IOController(), 0);
   }
@@ -109,15 +110,6 @@ TEST_F(IOTest, AStandInsTapIsSeenByTwoLooks) {
     harness::Event(harness::Now(), spaceUp);
     EXPECT_EQ(IOController(), 0);
   }
-}
-
-// Held for two looks or more, a press is let go at the look after its release.
-TEST_F(IOTest, AStandInHeldForTwoLooksIsLetGoAtOnce) {
-  harness::Key(harness::Now(), SDLK_LEFT, true);
-  EXPECT_EQ(IOController(), IO_LEFT);
-  EXPECT_EQ(IOController(), IO_LEFT);
-  harness::Key(harness::Now(), SDLK_LEFT, false);
-  EXPECT_EQ(IOController(), 0);
 }
 
 TEST_F(IOTest, KeysAndButtonsShareTheButtonState) {

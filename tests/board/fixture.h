@@ -39,17 +39,27 @@ class TestDatabase {
   std::string folder_, url_;
 };
 
-// A store on an empty database of the test's kind, for tests of the store
-// itself; skipped on PostgreSQL where none was started.
-class StoreTest : public testing::TestWithParam<Database> {
+// An empty database of the test's kind; skipped on PostgreSQL where none
+// was started. A test's own SetUp calls this one first and stops when
+// IsSkipped().
+class DatabaseTest : public testing::TestWithParam<Database> {
  protected:
   void SetUp() override {
     if (GetParam() == Database::kPostgres && PostgresUrl().empty())
       GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
     database_ = std::make_unique<TestDatabase>(GetParam());
-    store_ = BSTOREOpen(database_->url(), 2);
   }
   std::unique_ptr<TestDatabase> database_;
+};
+
+// A store on it, for tests of the store itself.
+class StoreTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
+    store_ = BSTOREOpen(database_->url(), 2);
+  }
   std::unique_ptr<BSTORE> store_;
 };
 

@@ -21,18 +21,12 @@ using nlohmann::json;
 
 namespace {
 
-class BoardService : public testing::TestWithParam<Database> {
+class BoardService : public DatabaseTest {
  protected:
-  void SetUp() override {
-    if (GetParam() == Database::kPostgres && PostgresUrl().empty())
-      GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
-    database_ = std::make_unique<TestDatabase>(GetParam());
-  }
   // A board with these settings on this test's database.
   std::unique_ptr<Board> Start(std::map<std::string, std::string> settings = {}, bool workerOnly = false) {
     return std::make_unique<Board>(database_->url(), settings, workerOnly);
   }
-  std::unique_ptr<TestDatabase> database_;
 };
 
 // The score a ride's header holds.

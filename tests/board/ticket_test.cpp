@@ -169,12 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Both, BoardTickets, testing::Values(Database::kSqlite, 
 // random, so the rides are those that end in any forest: day-default by its
 // crashes, tuned-one-life by its one (quit-early's single Select can fall on
 // a crash and leave a game that never ends).
-class BoardTicketService : public testing::TestWithParam<Database> {
+class BoardTicketService : public DatabaseTest {
  protected:
   void SetUp() override {
-    if (GetParam() == Database::kPostgres && PostgresUrl().empty())
-      GTEST_SKIP() << "no PostgreSQL (./dev board-test starts one)";
-    database_ = std::make_unique<TestDatabase>(GetParam());
+    DatabaseTest::SetUp();
+    if (IsSkipped()) return;
     // A slack shorter than the regression ride's play in any forest (the
     // forest decides when its crashes end it), so that half speed shows.
     board_ = std::make_unique<Board>(database_->url(), std::map<std::string, std::string>{
@@ -218,7 +217,6 @@ class BoardTicketService : public testing::TestWithParam<Database> {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::unique_ptr<TestDatabase> database_;
   std::unique_ptr<Board> board_;
 };
 
