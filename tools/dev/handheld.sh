@@ -137,10 +137,6 @@ handheld_check_binaries() {  # handheld_check_binaries <game folder>
   return $status
 }
 
-# The screens the stand-in has, each a firmware's; and the other userlands,
-# each tried once.
-handheld_sizes=(640x480 480x320 720x720 1280x720)
-
 handheld() {
   # Private mounts: whatever is mounted below is gone when ./dev ends.
   if [ -z "${THORNWHIRL_HANDHELD_NAMESPACE:-}" ]; then
@@ -210,20 +206,41 @@ handheld() {
   local zip=$out/thornwhirl.zip
   handheld_zip "$out/bundle" "$zip"
 
-  # The whole device: every screen size on bullseye, then bookworm, armhf,
-  # and the sound device busy and absent. The first run's pictures are the
-  # port's screenshot and cover.
-  local shots=$out/standin/shots size status=0 begun
+  # The whole device: every screen size on bullseye, then bookworm and armhf.
+  # The sound device busy and absent are further launches of the port in
+  # the same boot: busy first (a game killed by the force-quit leaves ALSA's
+  # dmix state behind, which turns the busy card's refusal into another),
+  # absent after play. The first run's pictures are the port's screenshot
+  # and cover. Two runs at a time, each guest with one processor: a guest's
+  # work is mostly one thread's (Mesa drawing in software), and such a pair
+  # ends in 46 s where two two-processor guests in turn take 81 s. Each
+  # run's lines are shown whole once it ends.
+  local runs=(
+    "bullseye arm64 640x480 busy,play 640x480"
+    "bullseye arm64 480x320 play,absent 480x320"
+    "bullseye arm64 720x720 play 720x720"
+    "bullseye arm64 1280x720 play 1280x720"
+    "bookworm arm64 640x480 play 640x480-bookworm"
+    "bullseye armhf 480x320 play 480x320-armhf")
+  local shots=$out/standin/shots status=0 first i entry suite debarch size launches label begun
+  local pids=() labels=()
   rm -rf "$shots"
-  for size in "${handheld_sizes[@]}"; do
+  mkdir -p "$out/standin"
+  for ((first = 0; first < ${#runs[@]}; first += 2)); do
     begun=$SECONDS
-    handheld_standin_run bullseye arm64 "$size" play "$zip" "$out" "$size" || status=1
-    echo "handheld: bullseye arm64 at $size took $((SECONDS - begun)) s"
+    pids=() labels=()
+    for entry in "${runs[@]:first:2}"; do
+      read -r suite debarch size launches label <<<"$entry"
+      handheld_standin_run "$suite" "$debarch" "$size" "$launches" "$zip" "$out" "$label" \
+        >"$out/standin/$label.log" 2>&1 &
+      pids+=($!) labels+=("$label")
+    done
+    for ((i = 0; i < ${#pids[@]}; i++)); do
+      wait "${pids[i]}" || status=1
+      cat "$out/standin/${labels[i]}.log"
+    done
+    echo "handheld: ${labels[*]} took $((SECONDS - begun)) s"
   done
-  handheld_standin_run bookworm arm64 640x480 play "$zip" "$out" 640x480-bookworm || status=1
-  handheld_standin_run bullseye armhf 480x320 play "$zip" "$out" 480x320-armhf || status=1
-  handheld_standin_run bullseye arm64 640x480 busy "$zip" "$out" 640x480-busy || status=1
-  handheld_standin_run bullseye arm64 480x320 absent "$zip" "$out" 480x320-absent || status=1
   # The pictures are left to look at whether the runs passed or not.
   mkdir -p dist
   rm -rf dist/handheld-shots

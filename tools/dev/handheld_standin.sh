@@ -11,11 +11,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/handheld_common.sh"
 handheld_portmaster=portmaster-scripts-aa5e541
 handheld_gptokeyb=gptokeyb-5b1284e
 
-# handheld_standin_run <suite> <debian architecture> <WxH> <play|busy|absent> <zip> <build folder> <pictures' label>
+# The port is launched once for each of LAUNCHES, a comma-separated list of
+# play (the sound working, every check), busy (another program holding the
+# sound card) and absent (no sound device): the sound fallback's checks.
+# handheld_standin_run <suite> <debian architecture> <WxH> <launches> <zip> <build folder> <pictures' label>
 handheld_standin_run() {
   local suite=$1 debarch=$2 size=$3 case=$4 zip=$5 out=$6 label=$7 arch=aarch64
   [ "$debarch" = armhf ] && arch=armhf
-  local run=$out/standin/$suite-$arch-$size-$case
+  local run=$out/standin/$suite-$arch-$size-${case//,/+}
   local card=$run/card shots=$out/standin/shots
   rm -rf "$run"
   mkdir -p "$card/ports/PortMaster" "$card/standin" "$shots"
@@ -32,7 +35,8 @@ handheld_standin_run() {
   cp "$zip" "$card/standin/thornwhirl.zip"
   cp "$handheld_tools/standin/frontend.sh" "$card/standin/"
   install -m 755 "$out/standin-tools/pad.$arch" "$card/standin/"
-  printf 'ARCH=%s\nSOUND=%s\n' "$arch" "$( [ "$case" = busy ] && echo busy || echo ok)" >"$card/standin/case"
+  local states=${case//play/ok}
+  printf "ARCH=%s\nSOUND='%s'\n" "$arch" "${states//,/ }" >"$card/standin/case"
   # What only the emulator's GPU needs (see docs/handheld.md), not the launcher.
   if [ "$suite" = bullseye ]; then
     printf 'SDL_VIDEODRIVER=KMSDRM_LEGACY\nSDL_VIDEO_GL_DRIVER=libGLESv2.so.2\nSDL_RENDER_DRIVER=opengles2\n'
@@ -41,8 +45,7 @@ handheld_standin_run() {
   fi >"$card/standin/env"
 
   local sound=(-audiodev "wav,id=snd,path=$run/sound.wav" -device intel-hda -device hda-output,audiodev=snd)
-  [ "$case" = absent ] && sound=(-audiodev none,id=snd)
-  local qemu=(qemu-system-aarch64 -M virt -cpu cortex-a53 -smp 2 -m 1024 -nic none -display none -no-reboot
+  local qemu=(qemu-system-aarch64 -M virt -cpu cortex-a53 -smp 1 -m 1024 -nic none -display none -no-reboot
     -serial stdio -kernel "$handheld_cache/kernel/vmlinuz" -initrd "$handheld_cache/kernel/initrd.gz"
     -append "console=ttyAMA0 panic=-1 quiet"
     -drive "file=$handheld_cache/device-$suite-$debarch.ext4,format=raw,if=none,id=disk,snapshot=on"

@@ -17,11 +17,12 @@ $triplet-gcc -O2 -Wall -static -o "$out/pad.$arch" "$project/tools/handheld/stan
 # Against the headers and libraries unpacked from bullseye's packages (SDL2's
 # own dependencies are the device's, found when it runs).
 dev=/opt/sdl2-dev/$debian/usr
+# Each source compiled alone, so that the root's ccache keeps its object.
 rm -rf "/tmp/gptokeyb-$arch" && mkdir -p "/tmp/gptokeyb-$arch" && cd "/tmp/gptokeyb-$arch"
 tar -xzf "$tarball" --strip-components=1
-$triplet-g++ -O2 -w -o "$out/gptokeyb.$arch" \
-  src/analog.cpp src/config.cpp src/input.cpp src/output_uinput.cpp src/xbox360.cpp src/keyboard.cpp \
-  src/util.cpp src/gptokeyb.cpp \
-  -I"$dev/include" -I"$dev/include/SDL2" -I"$dev/include/$triplet" -I"$dev/include/libevdev-1.0" -I"$dev/include/libevdev-1.0/libevdev" \
-  -L"$dev/lib/$triplet" -lSDL2 -levdev -lpthread -Wl,--allow-shlib-undefined
+for source in analog config input output_uinput xbox360 keyboard util gptokeyb; do
+  ccache $triplet-g++ -O2 -w -c -o "$source.o" "src/$source.cpp" \
+    -I"$dev/include" -I"$dev/include/SDL2" -I"$dev/include/$triplet" -I"$dev/include/libevdev-1.0" -I"$dev/include/libevdev-1.0/libevdev"
+done
+$triplet-g++ -o "$out/gptokeyb.$arch" ./*.o -L"$dev/lib/$triplet" -lSDL2 -levdev -lpthread -Wl,--allow-shlib-undefined
 cd / && rm -rf "/tmp/gptokeyb-$arch"

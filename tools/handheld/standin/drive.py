@@ -5,9 +5,10 @@ turns into buttons), takes the screen's pictures and checks them against the
 desktop's 320 x 240 ones scaled the same way, finds the laser in the sound
 capture, and waits for the launcher to come back.
 
-  drive.py CASE WxH LABEL RUN SHOTS PROJECT -- qemu ...
-CASE: play (every check), busy or absent (the sound fallback: the message,
-the title, the force-quit). RUN holds the card, the monitor's socket, the
+  drive.py LAUNCHES WxH LABEL RUN SHOTS PROJECT -- qemu ...
+LAUNCHES: the port's launches in one boot, comma-separated: play (every
+check), busy or absent (the sound fallback: the message, the title, the
+force-quit). RUN holds the card, the monitor's socket, the
 sound capture and the console's output; the pictures go to SHOTS as
 LABEL-title.png and LABEL-day.png. Prints one line per check; exits 1 on a
 fault."""
@@ -21,7 +22,9 @@ import sys
 import time
 import wave
 
-case, size, label, run, shots, project = sys.argv[1:7]
+launches, size, label, run, shots, project = sys.argv[1:7]
+launches = launches.split(',')
+case = launches[0]
 card, sock_path, wav_path = os.path.join(run, 'card'), os.path.join(run, 'qmp'), os.path.join(run, 'sound.wav')
 qemu = sys.argv[sys.argv.index('--') + 1:]
 width, height = (int(v) for v in size.split('x'))
@@ -160,11 +163,12 @@ class Monitor:
         return pixels if (w, h) == (width, height) else None
 
 
-def returned(seconds):
-    """Whether the launcher came back to the frontend within the time."""
+def returned(launch, seconds):
+    """Whether the launcher's launch (counted from 1) came back to the
+    frontend within the time."""
     deadline = time.time() + seconds
     while time.time() < deadline:
-        if os.path.exists(os.path.join(card, 'standin', 'returned')):
+        if os.path.exists(os.path.join(card, 'standin', f'returned.{launch}')):
             return True
         time.sleep(0.5)
     return False
@@ -231,6 +235,67 @@ def effect(name):
     return tone(list(struct.unpack('<%dh' % (len(frames) // 2), frames)), rate)
 
 
+def play(shot):
+    """Every check of a port launched with its sound working, from the title
+    on the screen to the next game begun."""
+    save(shot, f'{label}-title')
+    check(same(sample(shot), title) > 0.97,
+          f'title like the desktop\'s at {same(sample(shot), title):.1%} of its pixels')
+    sharpness(shot, 'title')
+    # Held long enough for a game drawing slowly to see it.
+    monitor.keys('a', hold=1500)
+    shot = wait_for(monitor, lambda p: same(sample(p), day) > 0.6, 60)
+    if not check(shot is not None, 'pad A at the title starts a day level'):
+        return
+    time.sleep(2)
+    shot = monitor.screen()
+    save(shot, f'{label}-day')
+    check(same(sample(shot), day) > 0.6,
+          f'day level like the desktop\'s picture at {same(sample(shot), day):.1%} of its pixels')
+    sharpness(shot, 'day')
+    lit = lit_box(shot)
+    check(lit is not None and all(abs(a - b) <= 1 for a, b in zip(lit, box)),
+          f'the picture\'s box (x, y, width, height) is {lit}: 4:3 and centred')
+    before, rate = wav_frames(wav_path)
+    quiet = tone(before[-rate:], rate)
+    # The game's three sounds; a sound in pieces is measured roughly,
+    # so the one heard must be nearer the laser than the others.
+    wanted, others = effect('laser'), [effect('shot'), effect('move')]
+    # A slow guest may read the pad only every second or so, plays
+    # late and stretches a sound with gaps: after each press, wait
+    # for the first loud block, then measure the 1.5 s of sound from
+    # it. A short press first (held long, FIRE fires again once the
+    # missile is gone), then two long ones for a slow guest.
+    heard = (0, 0)
+    for press, hold in enumerate((300, 1500, 1500)):
+        start = len(wav_frames(wav_path)[0])
+        monitor.keys('a', hold=hold)
+        deadline = time.time() + 40
+        while time.time() < deadline:
+            samples = wav_frames(wav_path)[0][start:]
+            first = next((i for i in range(0, len(samples) - rate // 100, rate // 100)
+                          if tone(samples[i:i + rate // 100], rate)[0]), None)
+            if first is not None and len(samples) >= first + 3 * rate // 2:
+                heard = tone(samples[first:first + 3 * rate // 2], rate)
+                break
+            time.sleep(1)
+        if heard[0] > 0:
+            break
+    nearest = all(abs(heard[1] - wanted[1]) < abs(heard[1] - other[1]) for other in others)
+    check(quiet[0] == 0 and abs(heard[0] - wanted[0]) < 0.4 * wanted[0] and nearest,
+          f'FIRE sounds the laser (press {press + 1}): loud {heard[0]:.2f} s at {heard[1]:.0f} Hz '
+          f'(laser.wav {wanted[0]:.2f} s at {wanted[1]:.0f} Hz, the others at '
+          f'{" and ".join(f"{o[1]:.0f}" for o in others)} Hz; the second before silent: {quiet[0] == 0})')
+    # gptokeyb sends SELECT as a tap once it is let go (it may be
+    # half of SELECT + START): the game holds a tap until read.
+    monitor.keys('e', hold=300)
+    shot = wait_for(monitor, lambda p: same(sample(p), title) > 0.97, 60)
+    if check(shot is not None, 'SELECT in play leaves the game: the title again'):
+        monitor.keys('a', hold=1500)
+        check(wait_for(monitor, lambda p: same(sample(p), day) > 0.6, 60) is not None,
+              'pad A starts the next game')
+
+
 title = reference('title')
 day = reference('day')
 log = open(os.path.join(run, 'console.txt'), 'w')
@@ -239,74 +304,26 @@ started = time.time()
 monitor = Monitor(sock_path)
 say(f'booting; the game should fill x {box[0]} y {box[1]}, {box[2]} x {box[3]}')
 
-shot = wait_for(monitor, lambda p: same(sample(p), title) > 0.97, 300)
-if check(shot is not None, f'the title on the screen ({time.time() - started:.0f} s after power on; '
-                           f'the output last seen (width, height): {Monitor.seen})'):
+
+for launch, case in enumerate(launches, 1):
+    # The first launch follows the boot; the others, the last launch's end.
+    shot = wait_for(monitor, lambda p: same(sample(p), title) > 0.97, 300 if launch == 1 else 120)
+    if not check(shot is not None, f'{case}: the title on the screen ({time.time() - started:.0f} s after power on; '
+                                   f'the output last seen (width, height): {Monitor.seen})'):
+        break
     messages = os.path.join(card, 'standin', 'messages.txt')
     said = open(messages).read() if os.path.exists(messages) else ''
     if case == 'play':
-        save(shot, f'{label}-title')
-        check(same(sample(shot), title) > 0.97 and not said,
-              f'title like the desktop\'s at {same(sample(shot), title):.1%} of its pixels, no message')
-        sharpness(shot, 'title')
-        # Held long enough for a game drawing slowly to see it.
-        monitor.keys('a', hold=1500)
-        shot = wait_for(monitor, lambda p: same(sample(p), day) > 0.6, 60)
-        if check(shot is not None, 'pad A at the title starts a day level'):
-            time.sleep(2)
-            shot = monitor.screen()
-            save(shot, f'{label}-day')
-            check(same(sample(shot), day) > 0.6,
-                  f'day level like the desktop\'s picture at {same(sample(shot), day):.1%} of its pixels')
-            sharpness(shot, 'day')
-            lit = lit_box(shot)
-            check(lit is not None and all(abs(a - b) <= 1 for a, b in zip(lit, box)),
-                  f'the picture\'s box (x, y, width, height) is {lit}: 4:3 and centred')
-            before, rate = wav_frames(wav_path)
-            quiet = tone(before[-rate:], rate)
-            # The game's three sounds; a sound in pieces is measured roughly,
-            # so the one heard must be nearer the laser than the others.
-            wanted, others = effect('laser'), [effect('shot'), effect('move')]
-            # A slow guest may read the pad only every second or so, plays
-            # late and stretches a sound with gaps: after each press, wait
-            # for the first loud block, then measure the 1.5 s of sound from
-            # it. A short press first (held long, FIRE fires again once the
-            # missile is gone), then two long ones for a slow guest.
-            heard = (0, 0)
-            for press, hold in enumerate((300, 1500, 1500)):
-                start = len(wav_frames(wav_path)[0])
-                monitor.keys('a', hold=hold)
-                deadline = time.time() + 40
-                while time.time() < deadline:
-                    samples = wav_frames(wav_path)[0][start:]
-                    first = next((i for i in range(0, len(samples) - rate // 100, rate // 100)
-                                  if tone(samples[i:i + rate // 100], rate)[0]), None)
-                    if first is not None and len(samples) >= first + 3 * rate // 2:
-                        heard = tone(samples[first:first + 3 * rate // 2], rate)
-                        break
-                    time.sleep(1)
-                if heard[0] > 0:
-                    break
-            nearest = all(abs(heard[1] - wanted[1]) < abs(heard[1] - other[1]) for other in others)
-            check(quiet[0] == 0 and abs(heard[0] - wanted[0]) < 0.4 * wanted[0] and nearest,
-                  f'FIRE sounds the laser (press {press + 1}): loud {heard[0]:.2f} s at {heard[1]:.0f} Hz '
-                  f'(laser.wav {wanted[0]:.2f} s at {wanted[1]:.0f} Hz, the others at '
-                  f'{" and ".join(f"{o[1]:.0f}" for o in others)} Hz; the second before silent: {quiet[0] == 0})')
-            # gptokeyb sends SELECT as a tap once it is let go (it may be
-            # half of SELECT + START): the game holds a tap until read.
-            monitor.keys('e', hold=300)
-            shot = wait_for(monitor, lambda p: same(sample(p), title) > 0.97, 60)
-            if check(shot is not None, 'SELECT in play leaves the game: the title again'):
-                monitor.keys('a', hold=1500)
-                check(wait_for(monitor, lambda p: same(sample(p), day) > 0.6, 60) is not None,
-                      'pad A starts the next game')
+        check(not said, f'no message on the screen: {said.strip()!r}')
+        play(shot)
         monitor.keys('e', 's', hold=800)
-        check(returned(60),
-              'SELECT + START in play ends the port and the launcher returns')
+        if not check(returned(launch, 60), 'SELECT + START in play ends the port and the launcher returns'):
+            break
     else:
-        check('playing without sound' in said, f'the sound fallback on the screen: {said.strip()!r}')
+        check('playing without sound' in said, f'{case}: the sound fallback on the screen: {said.strip()!r}')
         monitor.keys('e', 's', hold=800)
-        check(returned(60), 'SELECT + START at the title ends the port, and the launcher returns')
+        if not check(returned(launch, 60), f'{case}: SELECT + START at the title ends the port, and the launcher returns'):
+            break
 
 try:
     qemu_process.wait(30)
