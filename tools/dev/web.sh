@@ -5,12 +5,14 @@ dev_web_sh=1
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Emscripten's linker needs Debian's acorn, which a node from elsewhere does
-# not find by itself; its compiler wrappers are not run through ccache. Only
-# for the commands that configure and build the page.
+# not find by itself. Its compiler scripts are not run through ccache: the
+# clang they start is (EM_COMPILER_WRAPPER), so that a fresh clone finds the
+# page's objects too. Only for the commands that configure and build the page.
 web_emscripten() {  # web_emscripten <command...>
-  local acorn
+  local acorn wrapper=()
   acorn=$(dpkg -L node-acorn | awk '/\/acorn\/package.json$/ && !n++')
-  env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
+  [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ] && wrapper=(EM_COMPILER_WRAPPER="$CMAKE_CXX_COMPILER_LAUNCHER")
+  env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER "${wrapper[@]}" \
     NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}" "$@"
 }
 
