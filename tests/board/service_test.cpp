@@ -509,7 +509,11 @@ TEST_P(BoardService, NothingIsLostWhenTheBoardIsStoppedMidReplay) {
   const Folder folder("/tmp/thornwhirl-life-XXXXXX");
   const std::string temporary = folder.path;
   for (const auto &[signal, ride] : {std::pair{SIGTERM, "day-to-night"}, std::pair{SIGKILL, "night-crashes"}}) {
-    auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", TestPath("THORNWHIRL_TEST_STALLED_REPLAY")}, {"TMPDIR", temporary}});
+    // A short lease: the next board need not wait the default 30 s for a
+    // killed board's claim to run out.
+    auto stalled = Start({{"THORNWHIRL_BOARD_REPLAY", TestPath("THORNWHIRL_TEST_STALLED_REPLAY")},
+                          {"THORNWHIRL_BOARD_LEASE", "2"},
+                          {"TMPDIR", temporary}});
     const Answer answer = Submit(*stalled, RideBytes(ride));
     ASSERT_EQ(answer.status, 202);
     const long long id = answer.body["id"].get<long long>();
