@@ -17,10 +17,14 @@ install_missing() {  # install_missing [package...]; the desktop build's by defa
   done
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
-    # Another ./dev may be installing at the same moment: wait for its lock.
-    # Recommended packages are left out: what a target needs it names.
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+    # Another ./dev may be installing at the same moment (.ci/run runs two
+    # side by side): one at a time, as apt's own lock on its lists does not
+    # wait. Recommended packages are left out: what a target needs it names.
+    (
+      flock 9
+      $sudo apt-get -o DPkg::Lock::Timeout=600 update -q
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"
+    ) 9>"${TMPDIR:-/tmp}/thornwhirl-apt-$(id -u).lock"
   fi
   ccache_on
 }
