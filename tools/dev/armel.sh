@@ -12,7 +12,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/arm.sh"
 # database) fetches the armel runtime libraries and SDL's, gtest's and
 # benchmark's -dev packages, and they are unpacked into a folder of their own
 # that the linker and qemu-arm (-L, QEMU_LD_PREFIX) read.
-armel_cache=/var/cache/thornwhirl/armel
+armel_cache=${THORNWHIRL_CACHE:-/var/cache/thornwhirl}/armel
 armel_root=$armel_cache/root
 armel_runtime=(libsdl1.2debian libsdl-mixer1.2 libbenchmark1debian libstdc++6)
 armel_dev=(libsdl1.2-dev libsdl-mixer1.2-dev libgtest-dev libgmock-dev libbenchmark-dev)
