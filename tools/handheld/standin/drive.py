@@ -25,6 +25,8 @@ import wave
 launches, size, label, run, shots, project = sys.argv[1:7]
 launches = launches.split(',')
 case = launches[0]
+# SDL's reason, through ALSA, for each sound fallback's case.
+REFUSALS = {'busy': 'Device or resource busy', 'absent': 'No such file or directory'}
 card, sock_path, wav_path = os.path.join(run, 'card'), os.path.join(run, 'qmp'), os.path.join(run, 'sound.wav')
 qemu = sys.argv[sys.argv.index('--') + 1:]
 width, height = (int(v) for v in size.split('x'))
@@ -316,14 +318,14 @@ for launch, case in enumerate(launches, 1):
     if case == 'play':
         check(not said, f'no message on the screen: {said.strip()!r}')
         play(shot)
-        monitor.keys('e', 's', hold=800)
-        if not check(returned(launch, 60), 'SELECT + START in play ends the port and the launcher returns'):
-            break
     else:
-        check('playing without sound' in said, f'{case}: the sound fallback on the screen: {said.strip()!r}')
-        monitor.keys('e', 's', hold=800)
-        if not check(returned(launch, 60), f'{case}: SELECT + START at the title ends the port, and the launcher returns'):
-            break
+        # The refusal the case makes, not another: a killed game's leftover
+        # sound state once turned the busy card's into "Invalid argument".
+        check('playing without sound' in said and REFUSALS[case] in said,
+              f'{case}: the sound fallback on the screen, for "{REFUSALS[case]}": {said.strip()!r}')
+    monitor.keys('e', 's', hold=800)
+    if not check(returned(launch, 60), f'{case}: SELECT + START ends the port, and the launcher returns'):
+        break
 
 try:
     qemu_process.wait(30)
